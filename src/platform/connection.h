@@ -1,0 +1,93 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/value.h"
+
+namespace stockbook {
+
+struct DatabaseError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The database as a whole cannot be written now: its file is locked, or its server is away.
+struct DatabaseUnavailable : DatabaseError {
+    using DatabaseError::DatabaseError;
+};
+
+// The server went away during a COMMIT and has not come back to say how it ended. `took_effect` tells later.
+struct CommitInDoubt : DatabaseUnavailable {
+    CommitInDoubt(const std::string& what, std::string asked_by)
+        : DatabaseUnavailable(what), ticket(std::move(asked_by)) {}
+
+    std::string ticket;
+};
+
+// How long anything waits for a lock before it gives up.
+inline constexpr std::chrono::milliseconds lock_patience{4000};
+
+using Record = std::vector<Value>;
+// Is handed each row of a result, may move from it, and must not use the connection meanwhile.
+using RecordSink = std::function<void(Record&)>;
+
+// The values for a statement's question marks. Like a span, it is for parameters only.
+class Arguments : public std::span<const Value> {
+public:
+    Arguments() = default;
+    Arguments(const std::initializer_list<Value>& values) : span(values.begin(), values.size()) {}
+    Arguments(const Record& values) : span(values) {}
+};
+
+// The few words in which the two databases differ.
+struct Dialect {
+    std::string_view text_type;
+    std::string_view decimal_type;
+    std::string_view date_type;
+    std::string_view datetime_type;
+    std::string_view generated_key;
+    // Follows a decimal column so that it compares as a number.
+    std::string_view as_number;
+    // Follows a select so that its rows stay locked until the unit of work ends.
+    std::string_view for_update;
+    // A statement that waits for every other unit of work that has run it; empty where all take turns anyway.
+    std::string_view take_turn;
+    // A select that yields a row when the table named by its argument exists.
+    std::string_view find_table;
+};
+
+// One database behind its own library. Every failure is a DatabaseError.
+class Connection {
+public:
+    virtual ~Connection() = default;
+
+    // Returns the number of rows written. A statement with arguments is prepared once and kept.
+    virtual long run(std::string_view sql, Arguments arguments, const RecordSink& sink) = 0;
+
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() noexcept = 0;
+    virtual bool took_effect(const CommitInDoubt& commit) = 0;
+
+    virtual const Dialect& dialect() const = 0;
+    // Names the database for the user, without any password.
+    virtual std::string description() const = 0;
+    // The role that logged in, where the database has logins.
+    virtual std::optional<std::string> login() const = 0;
+};
+
+// A stored text as a value of its column's type.
+inline Value stored_value(Type type, std::string_view text) {
+    if (type == Type::text) return text;
+    if (auto value = Value::parse_stored(type, text)) return *std::move(value);
+    throw DatabaseError("数据库中的值无法识别：" + std::string(text));
+}
+
+}  // namespace stockbook

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+#include "platform/definition.h"
+#include "platform/transaction.h"
+
+namespace stockbook {
+
+class DataStore;
+
+enum class RowStatus { unchanged, changed, inserted, inserted_and_changed };
+
+struct SortKey {
+    std::string column;
+    bool descending = false;
+};
+using SortOrder = std::vector<SortKey>;
+
+// One row of a DataStore, by its number.
+class RowRef {
+public:
+    RowRef(DataStore& store, int number) : store_(&store), number_(number) {}
+
+    int number() const { return number_; }
+    Value operator[](std::string_view column) const;
+    void set(std::string_view column, Value value) const;
+    // Takes these columns from a row that has them under the same names.
+    void copy(const RowRef& source, std::initializer_list<std::string_view> columns) const;
+
+private:
+    DataStore* store_;
+    int number_;
+};
+
+// The rows of a DataWidget object, what has changed in them, and their way to and from the database.
+// Rows count from 1, and 0 stands for no row.
+class DataStore {
+public:
+    DataStore(Transaction& transaction, Definition definition);
+    DataStore(const DataStore&) = delete;
+    DataStore& operator=(const DataStore&) = delete;
+    virtual ~DataStore() = default;
+
+    const Definition& definition() const { return definition_; }
+
+    int rowcount() const { return static_cast<int>(rows_.size()); }
+    bool has_row(int row) const { return row >= 1 && row <= rowcount(); }
+    int getrow() const { return current_; }
+    // A row that does not exist leaves the current row where it is.
+    void setrow(int row);
+
+    RowRef row(int number) { return {*this, number}; }
+    RowRef current() { return row(current_); }
+    std::vector<RowRef> rows();
+    // The first row that has these values, or 0.
+    int find(std::initializer_list<std::pair<std::string_view, Value>> values) const;
+
+    Value get(int row, std::size_t column) const;
+    Value get(int row, std::string_view column) const { return get(row, definition_.column_index(column)); }
+    // The cell as it was last retrieved or stored.
+    const Value& stored(int row, std::string_view column) const;
+    // Marks the row changed, even when the value is equal.
+    void set(int row, std::size_t column, Value value);
+
+    RowStatus getitemstatus(int row) const { return has_row(row) ? at(row).status : RowStatus::unchanged; }
+    bool is_modified(int row) const;
+    bool is_new(int row) const { return getitemstatus(row) >= RowStatus::inserted; }
+    int modifiedcount() const;
+    int deletedcount() const { return static_cast<int>(deleted_.size()); }
+    bool has_changes() const { return modifiedcount() > 0 || deletedcount() > 0; }
+
+    // Appends a row, which becomes current.
+    RowRef insertrow();
+    // The next row becomes current, else the last.
+    void deleterow(int row);
+    void delete_all_rows();
+    // Gives a stored row the values back that were last retrieved or stored.
+    void put_back(int row);
+    // Forgets all rows and all changes.
+    void reset();
+    // Keeps the order of equal rows. Row 1 becomes current.
+    void sort(const SortOrder& order);
+
+    bool isselected(int row) const { return at(row).selected; }
+    void selectrow(int row, bool selected) { at(row).selected = selected; }
+    std::vector<RowRef> selected_rows();
+
+    // Replaces the rows by those of the database, or throws and leaves them alone. Row 1 becomes current.
+    void load(Arguments arguments = {}, std::string_view condition = {});
+    void load_from(const std::string& select, Arguments arguments = {});
+    // Reads one row again by its key, and drops it when the database no longer has it.
+    void reselectrow(int row);
+    // Writes the changes. The rows count as stored once the work is committed, and no sooner.
+    void update(UnitOfWork& work);
+    // Deletes the stored rows from the database, and leaves the rows here as they are.
+    void erase(UnitOfWork& work);
+
+protected:
+    Column& column_to_change(std::string_view name) { return definition_.columns[definition_.column_index(name)]; }
+
+    virtual void cell_written(int /*row*/, std::size_t /*column*/) {}
+    virtual void current_row_changed() {}
+
+private:
+    struct Row {
+        Record cells;
+        // For each cell of a stored row that has been written since, its column and its stored value.
+        std::vector<std::pair<std::size_t, Value>> formers;
+        RowStatus status = RowStatus::unchanged;
+        bool selected = false;
+
+        const Value& stored(std::size_t column) const;
+    };
+
+    Row& at(int row);
+    const Row& at(int row) const;
+    void make_current(int row);
+    Decimal sum(std::size_t column) const;
+
+    bool is_written_by_us(std::size_t column) const;
+    Value next_revision(const Row& row) const;
+    Value insert_stored(const Row& row);
+    void update_stored(const Row& row);
+    void delete_stored(const Row& row);
+    std::string identity_clause() const;
+    void write_one(std::string_view sql, Record arguments, const Row& row);
+
+    Transaction& transaction_;
+    Definition definition_;
+    std::vector<Row> rows_;
+    std::vector<Row> deleted_;
+    int current_ = 0;
+
+    // The key's column and then the guards'.
+    std::vector<std::size_t> identity_;
+    std::optional<std::size_t> revision_;
+    std::string insert_sql_;
+    // By the set of columns that they write.
+    std::map<std::uint64_t, std::string> update_sql_;
+    mutable std::map<std::size_t, Decimal> sums_;
+};
+
+}  // namespace stockbook

@@ -1,0 +1,54 @@
+#include "platform/desktop.h"
+
+#include <algorithm>
+
+#include "platform/connection.h"
+
+namespace stockbook {
+
+void Desktop::open(const std::shared_ptr<Window>& window) {
+    windows_.push_back(window);
+    window->is_open_ = true;
+    screen_.opening(*window);
+    guarded([&window] { window->open(); });
+    if (!window->is_open()) return;
+    screen_.show(*window);
+    if (window->look().modal) screen_.wait_for(*window);
+}
+
+void Desktop::remove(Window& window) {
+    const auto alive = window.shared_from_this();
+    window.is_open_ = false;
+    std::erase(windows_, alive);
+    screen_.remove(window);
+    window.closed();
+}
+
+void Desktop::activate(Window& window) {
+    const auto place = std::ranges::find(windows_, window.shared_from_this());
+    if (place != windows_.end()) std::rotate(place, place + 1, windows_.end());
+}
+
+void Desktop::bring_to_top(Window& window) {
+    activate(window);
+    screen_.show(window);
+}
+
+Window* Desktop::find(std::string_view name) const {
+    const auto found = std::ranges::find(windows_, name, &Window::name);
+    return found == windows_.end() ? nullptr : found->get();
+}
+
+void Desktop::hyperlinktourl(const std::string& address) {
+    if (!screen_.browse(address)) status("找不到或无法打开页面：" + address);
+}
+
+void Desktop::guarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const DatabaseError& error) {
+        status(std::string("数据库错误：") + error.what());
+    }
+}
+
+}  // namespace stockbook

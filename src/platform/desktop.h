@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/screen.h"
+#include "platform/window.h"
+
+namespace stockbook {
+
+// The open windows, the status line, and the boxes that the windows show.
+class Desktop {
+public:
+    explicit Desktop(Screen& screen) : screen_(screen) {}
+
+    // Runs the window's `open` and shows it. For a modal window it returns when that is closed.
+    void open(const std::shared_ptr<Window>& window);
+    void bring_to_top(Window& window);
+    // The clerk has turned to this window.
+    void activate(Window& window);
+    // The topmost comes last.
+    const std::vector<std::shared_ptr<Window>>& windows() const { return windows_; }
+    Window* find(std::string_view name) const;
+
+    void notice(std::string_view text, std::string_view title = "提示") { screen_.notice(title, text); }
+    bool confirm(std::string text) { return screen_.ask({"提示", std::move(text)}) == Answer::yes; }
+    Answer ask_or_cancel(std::string text) { return screen_.ask({"提示", std::move(text), true}); }
+    void hyperlinktourl(const std::string& address);
+    Screen& screen() { return screen_; }
+
+    // Says what needs no box. It stands until the clerk's next action.
+    void status(std::string text) { status_ = std::move(text); }
+    const std::string& status() const { return status_; }
+
+    // Runs a handler. A database error that it has no answer to ends it, and stands in the status line.
+    void guarded(const std::function<void()>& handler);
+
+private:
+    friend class Window;
+    void remove(Window& window);
+
+    Screen& screen_;
+    std::vector<std::shared_ptr<Window>> windows_;
+    std::string status_;
+};
+
+}  // namespace stockbook

@@ -1,0 +1,254 @@
+#include "platform/qt/grid_view.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include "platform/qt/to_qt.h"
+
+namespace stockbook::qt {
+namespace {
+
+using gesture::Selecting;
+
+QRect button_in(const QRect& cell) {
+    return {cell.right() - cell.height() + 2, cell.top() + 1, cell.height() - 2, cell.height() - 2};
+}
+
+Selecting selecting_with(Qt::KeyboardModifiers keys) {
+    if (keys.testFlag(Qt::ShiftModifier)) return Selecting::extend;
+    return keys.testFlag(Qt::ControlModifier) ? Selecting::toggle : Selecting::only;
+}
+
+// Adds a cell's own button, and the frame that shows where the cursor is.
+class CellPainter final : public QStyledItemDelegate {
+public:
+    CellPainter(DataWidget& dw, const GridModel& model, QObject* parent)
+        : QStyledItemDelegate(parent), dw_(dw), model_(model) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const int row = model_.row_at(index);
+        const std::size_t column = model_.column_at(index);
+        const bool has_button = dw_.definition().columns[column].has_button && dw_.is_editable(column);
+
+        QStyleOptionViewItem cell = option;
+        cell.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
+        if (has_button) cell.rect.setRight(button_in(option.rect).left() - 1);
+        QStyledItemDelegate::paint(painter, cell, index);
+        if (has_button) {
+            QStyleOptionButton button;
+            button.initFrom(option.widget);
+            button.rect = button_in(option.rect);
+            button.state = QStyle::State_Enabled | QStyle::State_Raised;
+            button.text = "…";
+            QApplication::style()->drawControl(QStyle::CE_PushButton, &button, painter);
+        }
+        if (dw_.window().focus() == &dw_ && row == dw_.getrow() && column == dw_.getcolumn()) {
+            painter->setPen(option.palette.highlight().color().darker());
+            painter->drawRect(cell.rect.adjusted(0, 0, -1, -1));
+        }
+    }
+
+private:
+    DataWidget& dw_;
+    const GridModel& model_;
+};
+
+}  // namespace
+
+Table::Table(DataWidget& dw, Stage& stage)
+    : dw_(dw), stage_(stage), model_(new GridModel(dw, this)), editor_(new CellEditor(dw, stage, viewport())) {
+    setModel(model_);
+    setItemDelegate(new CellPainter(dw, *model_, this));
+    setFocusPolicy(Qt::TabFocus);
+    setEditTriggers(NoEditTriggers);
+    setSelectionMode(NoSelection);
+    setTabKeyNavigation(false);
+    setCornerButtonEnabled(false);
+    setAutoScroll(false);
+    setWordWrap(false);
+    setHorizontalScrollMode(ScrollPerPixel);
+    editor_->hide();
+    editor_->key_filter = [this](const QKeyEvent& key) { return move_by_key(key); };
+
+    QHeaderView* rows = verticalHeader();
+    rows->setVisible(dw.settings.ib_haveserialno);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(fontMetrics().height() * 3 / 2);
+    rows->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    rows->setMinimumWidth(fontMetrics().height() * 2);
+    for (QHeaderView* header : {rows, horizontalHeader()}) header->setHighlightSections(false);
+    connect(rows, &QHeaderView::sectionClicked, this, [this](int line) { go_to(line + 1, dw_.getcolumn()); });
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this] { stage_.perform([this] { gesture::focus(dw_); }); });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+        if (horizontalHeader()->underMouse() && QApplication::mouseButtons()) sized_by_hand_ = true;
+        place_editor();
+    });
+}
+
+void Table::refresh() {
+    if (model_->refresh()) size_columns();
+    const QModelIndex cell = model_->index_of(dw_.getrow(), dw_.getcolumn());
+    const bool has_focus = dw_.window().focus() == &dw_;
+    if (cell != shown_cell_ || (has_focus && !had_focus_)) {
+        // The scroll bars must know of new rows before we can scroll to one.
+        updateGeometries();
+        scrollTo(cell);
+    }
+    shown_cell_ = cell;
+    had_focus_ = has_focus;
+
+    editor_->show_column(dw_.getcolumn());
+    place_editor();
+    // Hiding the widget that has the focus would pass the focus on, as if by Tab.
+    if (!is_editing() && window()->focusWidget() == editor_) setFocus();
+    editor_->setVisible(is_editing());
+    viewport()->update();
+}
+
+bool Table::is_editing() const {
+    return dw_.window().focus() == &dw_ && shown_cell_.isValid() && dw_.is_editable(dw_.getcolumn());
+}
+
+QWidget* Table::key_target() {
+    return is_editing() ? static_cast<QWidget*>(editor_) : this;
+}
+
+QRect Table::button_rect(const QModelIndex& index) const {
+    const std::size_t column = model_->column_at(index);
+    return dw_.definition().columns[column].has_button && dw_.is_editable(column) ? button_in(visualRect(index))
+                                                                                  : QRect();
+}
+
+void Table::place_editor() {
+    if (!is_editing() || !model_->hasIndex(shown_cell_.row(), shown_cell_.column())) return;
+    QRect place = visualRect(shown_cell_);
+    if (const QRect button = button_rect(shown_cell_); button.isValid()) place.setRight(button.left() - 1);
+    editor_->setGeometry(place);
+}
+
+// Each column gets the width that it asks for, and its share of any room to spare.
+void Table::size_columns() {
+    std::vector<int> widths;
+    int total = 0;
+    for (const std::size_t index : dw_.shown_columns()) {
+        const Column& column = dw_.definition().columns[index];
+        const int content = column.width * fontMetrics().horizontalAdvance('0');
+        const int label = fontMetrics().horizontalAdvance(to_qt(column.label));
+        total += widths.emplace_back(std::max(content, label) + fontMetrics().height() * 2 / 3);
+    }
+    const int room = std::max(total, viewport()->width());
+    for (int place = 0; const int width : widths) setColumnWidth(place++, width * room / total);
+}
+
+void Table::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    if (!sized_by_hand_) size_columns();
+}
+
+void Table::scrollContentsBy(int dx, int dy) {
+    QTableView::scrollContentsBy(dx, dy);
+    place_editor();
+}
+
+void Table::updateGeometries() {
+    QTableView::updateGeometries();
+    place_editor();
+}
+
+void Table::go_to(int row, std::size_t column, Selecting selecting) {
+    stage_.perform([&] { gesture::click(dw_, row, column, selecting); });
+}
+
+void Table::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const QModelIndex index = indexAt(event->pos());
+    if (!index.isValid()) return stage_.perform([this] { gesture::focus(dw_); });
+    const int row = model_->row_at(index);
+    const std::size_t column = model_->column_at(index);
+    if (button_rect(index).contains(event->pos())) {
+        stage_.perform([&] { gesture::click_cell_button(dw_, row, column); });
+    } else {
+        go_to(row, column, selecting_with(event->modifiers()));
+    }
+}
+
+void Table::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    // Beside the cells it means something only in a list to choose from.
+    const QModelIndex index = indexAt(event->pos());
+    if (index.isValid() ? index == shown_cell_ : dw_.settings.ib_rowselect) {
+        stage_.perform([this] { gesture::double_click(dw_); });
+    }
+}
+
+void Table::contextMenuEvent(QContextMenuEvent* /*event*/) {
+    stage_.perform([this] { gesture::add_row(dw_); });
+}
+
+void Table::keyPressEvent(QKeyEvent* event) {
+    if (move_by_key(*event) || handle_key(dw_, stage_, *event)) return;
+    const int sideways = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+    const QModelIndex beside = shown_cell_.siblingAtColumn(shown_cell_.column() + sideways);
+    if (sideways != 0 && beside.isValid()) {
+        go_to(dw_.getrow(), model_->column_at(beside), Selecting::nothing);
+    } else if (event->key() == Qt::Key_Space) {
+        go_to(dw_.getrow(), dw_.getcolumn(), Selecting::toggle);
+    } else {
+        event->ignore();
+    }
+}
+
+// With Ctrl the cursor moves and the selection stays, so that Space can pick rows that are not neighbours.
+bool Table::move_by_key(const QKeyEvent& key) {
+    const bool control = key.modifiers().testFlag(Qt::ControlModifier);
+    const int page = std::max(1, viewport()->height() / verticalHeader()->defaultSectionSize());
+    int step = 0;
+    switch (key.key()) {
+        case Qt::Key_Up: step = -1; break;
+        case Qt::Key_Down: step = 1; break;
+        case Qt::Key_PageUp: step = -page; break;
+        case Qt::Key_PageDown: step = page; break;
+        case Qt::Key_Home: step = control || !is_editing() ? -dw_.rowcount() : 0; break;
+        case Qt::Key_End: step = control || !is_editing() ? dw_.rowcount() : 0; break;
+        default: break;
+    }
+    if (step == 0 || dw_.rowcount() == 0) return false;
+    go_to(std::clamp(dw_.getrow() + step, 1, dw_.rowcount()), dw_.getcolumn(),
+          control ? Selecting::nothing : selecting_with(key.modifiers()));
+    return true;
+}
+
+GridView::GridView(DataWidget& dw, Stage& stage)
+    : dw_(dw), stage_(stage), table_(new Table(dw, stage)), totals_(new QLabel), preview_(new PreviewView) {
+    totals_->setAlignment(Qt::AlignRight);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins({});
+    stack->addWidget(table_, 1);
+    stack->addWidget(preview_, 1);
+    stack->addWidget(totals_);
+    preview_->hide();
+}
+
+void GridView::refresh() {
+    const bool previewing = dw_.preview != nullptr;
+    if (previewing) preview_->show_pages(dw_.preview, stage_.page_layout(), dw_.preview_rulers);
+    if (previewing == preview_->isHidden() && isAncestorOf(window()->focusWidget())) setFocus();
+    preview_->setVisible(previewing);
+    table_->setVisible(!previewing);
+    totals_->setVisible(!previewing);
+    table_->refresh();
+
+    std::string totals = "共 " + std::to_string(dw_.rowcount()) + " 行";
+    for (const Column& column : dw_.definition().columns) {
+        if (column.sum_of.empty() || dw_.rowcount() == 0) continue;
+        totals += "　　" + column.label + "：" + column.display_text(dw_.get(1, column.name));
+    }
+    totals_->setText(to_qt(totals));
+}
+
+}  // namespace stockbook::qt

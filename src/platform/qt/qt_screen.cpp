@@ -1,0 +1,229 @@
+#include "platform/qt/qt_screen.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QStyle>
+#include <QTranslator>
+#include <iostream>
+
+#include "platform/desktop.h"
+#include "platform/graphical_screen.h"
+#include "platform/qt/pages.h"
+#include "platform/qt/to_qt.h"
+
+namespace stockbook::qt {
+namespace {
+
+// Without a display Qt prints a page of advice and aborts.
+void report_missing_display(QtMsgType type, const QMessageLogContext& /*context*/, const QString& /*message*/) {
+    if (type != QtFatalMsg) return;
+    std::cerr << "stockbook: 无法连接图形显示 (display)，请在桌面环境中运行，或检查 DISPLAY\n";
+    std::_Exit(1);
+}
+
+std::unique_ptr<QApplication> start_application() {
+    static int argc = 1;
+    static std::string name = "stockbook";
+    static std::array<char*, 2> argv{name.data()};
+    const QtMessageHandler usual = qInstallMessageHandler(report_missing_display);
+    auto application = std::make_unique<QApplication>(argc, argv.data());
+    qInstallMessageHandler(usual);
+
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon));
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    auto* chinese = new QTranslator(application.get());
+    if (chinese->load("qtbase_zh_CN", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(chinese);
+    }
+    // One face for digits and characters alike, so that they share a baseline.
+    if (const QString family = "WenQuanYi Micro Hei"; QFontDatabase::hasFamily(family)) {
+        QApplication::setFont(QFont(family, std::max(10, QApplication::font().pointSize())));
+    }
+    return application;
+}
+
+}  // namespace
+
+// The wait cursor is lifted for as long as it is the clerk's turn.
+class QtScreen::Pause {
+public:
+    explicit Pause(QtScreen& screen) {
+        screen.refresh();
+        for (; QApplication::overrideCursor(); ++lifted_) QApplication::restoreOverrideCursor();
+    }
+    Pause(const Pause&) = delete;
+    Pause& operator=(const Pause&) = delete;
+    ~Pause() {
+        for (; lifted_ > 0; --lifted_) QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+
+private:
+    int lifted_ = 0;
+};
+
+QtScreen::QtScreen()
+    : application_(start_application()),
+      page_layout_(QPageSize(QPageSize::A4), QPageLayout::Portrait, {12, 12, 12, 12}, QPageLayout::Millimeter) {}
+
+QtScreen::~QtScreen() {
+    for (const auto& [window, view] : views_) delete view.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+WindowView* QtScreen::view_of(const Window& window) const {
+    const auto found = views_.find(&window);
+    return found == views_.end() ? nullptr : found->second.data();
+}
+
+QWidget* QtScreen::top_view() const {
+    if (views_.empty()) return nullptr;
+    const auto& windows = views_.begin()->first->desktop().windows();
+    for (auto window = windows.rbegin(); window != windows.rend(); ++window) {
+        if (WindowView* view = view_of(**window)) return view;
+    }
+    return nullptr;
+}
+
+void QtScreen::show(Window& window) {
+    WindowView* view = view_of(window);
+    if (!view) {
+        view = new WindowView(window, *this, window.look().modal ? top_view() : nullptr);
+        views_[&window] = view;
+    }
+    view->setWindowState(view->windowState() & ~Qt::WindowMinimized);
+    view->show();
+    view->raise();
+    view->activateWindow();
+    refresh();
+}
+
+// Its own handler may still be running, so the view is not deleted here and now.
+void QtScreen::remove(Window& window) {
+    WindowView* view = view_of(window);
+    if (!view) return;
+    views_.erase(&window);
+    view->hide();
+    view->deleteLater();
+    if (QWidget* next = top_view()) next->activateWindow();
+}
+
+void QtScreen::wait_for(Window& dialog) {
+    const Pause pause(*this);
+    QEventLoop loop;
+    QObject::connect(view_of(dialog), &QObject::destroyed, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void QtScreen::perform(const std::function<void()>& gesture) {
+    // What an input method is still composing belongs to the edit that the gesture is about to commit.
+    QGuiApplication::inputMethod()->commit();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    gesture();
+    QApplication::restoreOverrideCursor();
+    refresh();
+}
+
+void QtScreen::refresh() {
+    const QWidget* top = top_view();
+    for (const auto& [window, view] : views_) {
+        const bool shows_status = view == top || window->look().is_main;
+        view->refresh(shows_status ? window->desktop().status() : "");
+    }
+}
+
+int QtScreen::show_box(QDialog& box) {
+    const Pause pause(*this);
+    const int result = run_box(box);
+    if (QWidget* top = top_view()) top->activateWindow();
+    return result;
+}
+
+void QtScreen::notice(std::string_view title, std::string_view text) {
+    QMessageBox box(QMessageBox::Information, to_qt(title), to_qt(text), QMessageBox::Ok, top_view());
+    box.setTextFormat(Qt::PlainText);
+    show_box(box);
+}
+
+Answer QtScreen::ask(const Question& question) {
+    QMessageBox box(QMessageBox::Question, to_qt(question.title), to_qt(question.text),
+                    QMessageBox::Yes | QMessageBox::No, top_view());
+    box.setTextFormat(Qt::PlainText);
+    if (question.can_cancel) box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Yes);
+    switch (show_box(box)) {
+        case QMessageBox::Yes: return Answer::yes;
+        case QMessageBox::No: return Answer::no;
+        default: return Answer::cancel;
+    }
+}
+
+std::optional<std::string> QtScreen::choose_file(const FileRequest& request) {
+    const QStringList filter = to_qt(request.filter).split(',');
+    QFileDialog dialog(top_view(), to_qt(request.title), {}, filter.front());
+    if (request.save_as.empty()) {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QFileInfo(filter.back()).suffix());
+        dialog.selectFile(to_qt(request.save_as));
+    }
+    if (show_box(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front().toStdString();
+}
+
+QUrl page_url(const std::string& address) {
+    const QFileInfo page(to_qt(address).replace('\\', '/'));
+    return page.isFile() ? QUrl::fromLocalFile(page.absoluteFilePath()) : QUrl();
+}
+
+bool QtScreen::browse(const std::string& address) {
+    const QUrl url = page_url(address);
+    return !url.isEmpty() && QDesktopServices::openUrl(url);
+}
+
+QPrinter& QtScreen::printer() {
+    if (!printer_) {
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer_->setPageLayout(page_layout_);
+    }
+    return *printer_;
+}
+
+bool QtScreen::print(const Printout& printout) {
+    printer().setPageRanges({});
+    QPrintDialog dialog(&printer(), top_view());
+    if (show_box(dialog) != QDialog::Accepted) return false;
+    page_layout_ = printer().pageLayout();
+    printer().setDocName(to_qt(printout.title));
+    printer().setFullPage(true);
+    const bool printed = Pages(printout, page_layout_).print_on(printer());
+    printer().setFullPage(false);
+    if (printed) return true;
+    notice("提示", "打印失败！");
+    return false;
+}
+
+bool QtScreen::write_pdf(const Printout& printout, const std::string& path) {
+    QPdfWriter writer(to_qt(path));
+    writer.setTitle(to_qt(printout.title));
+    writer.setPageLayout({page_layout_.pageSize(), page_layout_.orientation(), {}});
+    return Pages(printout, page_layout_).print_on(writer);
+}
+
+void QtScreen::printer_setup() {
+    QPageSetupDialog dialog(&printer(), top_view());
+    if (show_box(dialog) == QDialog::Accepted) page_layout_ = printer().pageLayout();
+}
+
+}  // namespace stockbook::qt
+
+std::unique_ptr<stockbook::Screen> stockbook::open_graphical_screen() {
+    return std::make_unique<qt::QtScreen>();
+}

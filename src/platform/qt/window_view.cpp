@@ -1,0 +1,128 @@
+#include "platform/qt/window_view.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStyle>
+
+#include "platform/gestures.h"
+#include "platform/qt/form_view.h"
+#include "platform/qt/grid_view.h"
+#include "platform/qt/simple_views.h"
+#include "platform/qt/to_qt.h"
+
+namespace stockbook::qt {
+
+WindowView::WindowView(Window& window, Stage& stage, QWidget* parent)
+    : QWidget(parent, window.look().modal ? Qt::Dialog : Qt::Window),
+      window_(window.shared_from_this()),
+      stage_(stage),
+      status_line_(new QStatusBar) {
+    const WindowLook& look = window.look();
+    setWindowTitle(to_qt(look.title));
+    if (look.modal) setWindowModality(Qt::ApplicationModal);
+    if (!look.has_close_box) setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins({});
+    frame->setSpacing(0);
+    add_menus(*frame);
+    auto* body = new QVBoxLayout;
+    const int margin = fontMetrics().height() / 2;
+    body->setContentsMargins(margin, margin, margin, 0);
+    body->setSpacing(margin);
+    frame->addLayout(body, 1);
+    add(*body, grow(window.layout()));
+    status_line_->setStyleSheet("QStatusBar { color: #a33000; }");
+    frame->addWidget(status_line_);
+
+    refresh({});
+    take_size_and_place();
+}
+
+void WindowView::add_menus(QBoxLayout& frame) {
+    if (window_->menus.empty()) return;
+    auto* bar = new QMenuBar;
+    frame.setMenuBar(bar);
+    for (const Menu& menu : window_->menus) {
+        QMenu* drawn = bar->addMenu(to_qt(menu.text));
+        for (const Menu::Item& item : menu.items) {
+            connect(drawn->addAction(to_qt(item.text)), &QAction::triggered, this,
+                    [this, &item] { stage_.perform([&] { gesture::choose(*window_, item); }); });
+        }
+    }
+}
+
+void WindowView::add(QBoxLayout& box, const Layout& layout) {
+    const int share = layout.grows ? 1 : 0;
+    if (layout.kind == Layout::Kind::nothing) return;
+    if (layout.kind == Layout::Kind::stretch) return box.addStretch(1);
+    if (layout.kind == Layout::Kind::control) {
+        ControlView* view = views_[layout.control] = make_view(*layout.control);
+        return box.addWidget(view->widget(), share);
+    }
+
+    auto* inner = new QBoxLayout(layout.kind == Layout::Kind::row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    if (layout.caption.empty()) {
+        box.addLayout(inner, share);
+    } else {
+        auto* group = new QGroupBox(to_qt(layout.caption));
+        group->setLayout(inner);
+        box.addWidget(group, share);
+    }
+    for (const Layout& part : layout.parts) add(*inner, part);
+}
+
+ControlView* WindowView::make_view(Control& control) {
+    if (auto* button = dynamic_cast<Button*>(&control)) return new ButtonView(*button, stage_);
+    if (auto* text = dynamic_cast<StaticText*>(&control)) return new TextView(*text);
+    if (auto* bar = dynamic_cast<TrackBar*>(&control)) return new TrackBarView(*bar, stage_);
+    auto& dw = dynamic_cast<DataWidget&>(control);
+    if (dw.definition().is_form()) return new FormView(dw, stage_);
+    return new GridView(dw, stage_);
+}
+
+// Layout units follow the font, so a window keeps its proportions at any scale.
+void WindowView::take_size_and_place() {
+    constexpr int units_per_character = 28;
+    const int character = fontMetrics().horizontalAdvance('0');
+    const QSize asked = QSize(window_->look().width, window_->look().height) * character / units_per_character;
+    const QRect room = screen()->availableGeometry();
+    const QSize size =
+        asked.expandedTo(asked.height() > 0 ? minimumSizeHint() : sizeHint()).boundedTo(room.size() * 0.94);
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, room));
+}
+
+ControlView* WindowView::view_of(const Control& control) const {
+    const auto found = views_.find(&control);
+    return found == views_.end() ? nullptr : found->second;
+}
+
+void WindowView::refresh(const std::string& status) {
+    for (const auto& [control, view] : views_) view->refresh();
+    ControlView* focused = window_->focus() ? view_of(*window_->focus()) : nullptr;
+    if (focused && focusWidget() != focused->key_target()) focused->key_target()->setFocus();
+    status_line_->showMessage(to_qt(status));
+}
+
+void WindowView::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (window_->look().has_close_box) stage_.perform([this] { gesture::close(*window_); });
+}
+
+void WindowView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Escape) return;
+    for (Control* control : window_->visible_controls()) {
+        auto* button = dynamic_cast<Button*>(control);
+        if (button && button->look.cancel) return stage_.perform([button] { gesture::press(*button); });
+    }
+}
+
+bool WindowView::focusNextPrevChild(bool next) {
+    const auto direction = next ? gesture::Direction::forward : gesture::Direction::backward;
+    if (isVisible()) stage_.perform([&] { gesture::tab(*window_, direction); });
+    return true;
+}
+
+}  // namespace stockbook::qt

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QBoxLayout>
+#include <QStatusBar>
+#include <map>
+
+#include "platform/qt/control_view.h"
+#include "platform/window.h"
+
+namespace stockbook::qt {
+
+// Draws a window from its layout.
+class WindowView final : public QWidget {
+public:
+    WindowView(Window& window, Stage& stage, QWidget* parent);
+
+    void refresh(const std::string& status);
+    // Null for a control that is hidden.
+    ControlView* view_of(const Control& control) const;
+
+private:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+    void add_menus(QBoxLayout& frame);
+    void add(QBoxLayout& box, const Layout& layout);
+    ControlView* make_view(Control& control);
+    void take_size_and_place();
+
+    // A view may be painted once more after its window has closed.
+    std::shared_ptr<Window> window_;
+    Stage& stage_;
+    std::map<const Control*, ControlView*> views_;
+    QStatusBar* status_line_;
+};
+
+}  // namespace stockbook::qt

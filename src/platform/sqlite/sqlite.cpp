@@ -1,0 +1,196 @@
+#include "platform/sqlite/sqlite.h"
+
+#include <sqlite3.h>
+
+#include <cassert>
+#include <thread>
+
+#include "platform/text.h"
+
+namespace stockbook {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// SQLite has no exact numbers and no dates. A type that contains "TEXT" makes it keep them as written, and the rest
+// of the name tells us how to read them back.
+constexpr Dialect sqlite_dialect{
+    .text_type = "TEXT",
+    .decimal_type = "DECIMAL TEXT",
+    .date_type = "DATE TEXT",
+    .datetime_type = "DATETIME TEXT",
+    .generated_key = "INTEGER PRIMARY KEY",
+    .as_number = " collate decimal",
+    .for_update = "",
+    .take_turn = "",
+    .find_table = "select 1 from sqlite_schema where type = 'table' and name = ?",
+};
+
+struct Release {
+    void operator()(sqlite3* database) const { sqlite3_close_v2(database); }
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+
+// A statement that is not reset would keep its read lock.
+struct Reset {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_reset(statement); }
+};
+
+struct Statement {
+    std::unique_ptr<sqlite3_stmt, Release> handle;
+    std::vector<Type> types;
+};
+
+Type declared_type(sqlite3_stmt* statement, int column) {
+    const char* declared = sqlite3_column_decltype(statement, column);
+    const std::string_view name = declared ? declared : "";
+    if (name == sqlite_dialect.decimal_type) return Type::decimal;
+    if (name == sqlite_dialect.date_type) return Type::date;
+    if (name == sqlite_dialect.datetime_type) return Type::datetime;
+    return Type::text;
+}
+
+Value read_column(sqlite3_stmt* statement, int column, Type declared) {
+    sqlite3_value* value = sqlite3_column_value(statement, column);
+    const int storage = sqlite3_value_type(value);
+    if (storage == SQLITE_NULL) return {};
+    if (storage == SQLITE_INTEGER) return static_cast<long>(sqlite3_value_int64(value));
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    const auto size = static_cast<std::size_t>(sqlite3_value_bytes(value));
+    return stored_value(storage == SQLITE_FLOAT ? Type::decimal : declared, {text, size});
+}
+
+int bind_argument(sqlite3_stmt* statement, int index, const Value& value) {
+    if (value.is_null()) return sqlite3_bind_null(statement, index);
+    if (const auto* integer = value.get_if<long>()) return sqlite3_bind_int64(statement, index, *integer);
+    if (const auto* text = value.get_if<std::string>()) {
+        return sqlite3_bind_text64(statement, index, text->data(), text->size(), SQLITE_STATIC, SQLITE_UTF8);
+    }
+    const std::string text = value.text();
+    return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+int compare_decimals(void* /*context*/, int a_size, const void* a, int b_size, const void* b) {
+    const auto number = [](const void* text, int size) {
+        return Decimal::parse_stored({static_cast<const char*>(text), static_cast<std::size_t>(size)});
+    };
+    const auto order = number(a, a_size) <=> number(b, b_size);
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
+class Sqlite final : public Connection {
+public:
+    explicit Sqlite(std::string path) : path_(std::move(path)) {
+        sqlite3* database = nullptr;
+        const int opened = sqlite3_open_v2(path_.c_str(), &database,
+                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        database_.reset(database);
+        check(opened);
+        sqlite3_busy_handler(
+            database, [](void* self, int tries) { return static_cast<Sqlite*>(self)->keep_waiting(tries) ? 1 : 0; },
+            this);
+        check(sqlite3_create_collation(database, "decimal", SQLITE_UTF8, nullptr, compare_decimals));
+        switch_to_write_ahead_log();
+        run_once("pragma synchronous = full; pragma cache_size = -32768");
+    }
+
+    long run(std::string_view sql, Arguments arguments, const RecordSink& sink) override {
+        if (arguments.empty()) return run_once(sql, sink);
+        auto kept = statements_.find(sql);
+        if (kept == statements_.end()) {
+            std::string_view rest = sql;
+            kept = statements_.emplace(sql, prepare(rest)).first;
+        }
+        return step(kept->second, arguments, sink);
+    }
+
+    // Takes the write lock at once: a reader that turned writer later could not wait for it.
+    void begin() override { run_once("begin immediate"); }
+    void commit() override { run_once("commit"); }
+    void rollback() noexcept override { sqlite3_exec(database_.get(), "rollback", nullptr, nullptr, nullptr); }
+    // A file has no reply that could be lost, so no COMMIT is ever in doubt.
+    bool took_effect(const CommitInDoubt& /*commit*/) override { return false; }
+
+    const Dialect& dialect() const override { return sqlite_dialect; }
+    std::string description() const override { return path_; }
+    std::optional<std::string> login() const override { return {}; }
+
+private:
+    void check(int result) const {
+        if (result == SQLITE_OK || result == SQLITE_DONE) return;
+        if (result == SQLITE_BUSY) throw DatabaseUnavailable("数据库文件正被其他程序锁定");
+        throw DatabaseError(sqlite3_errmsg(database_.get()));
+    }
+
+    // Polls at a short, even pace. Under the library's own growing pauses, whoever has waited longest asks least.
+    bool keep_waiting(int tries) {
+        if (tries == 0) waiting_since_ = Clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return Clock::now() - waiting_since_ < lock_patience;
+    }
+
+    // The switch does not wait for a lock by itself, and several first starts may meet here.
+    void switch_to_write_ahead_log() {
+        const auto deadline = Clock::now() + lock_patience;
+        int result = SQLITE_BUSY;
+        while (result == SQLITE_BUSY && Clock::now() < deadline) {
+            result = sqlite3_exec(database_.get(), "pragma journal_mode = wal", nullptr, nullptr, nullptr);
+            if (result == SQLITE_BUSY) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        check(result);
+    }
+
+    // Takes the first statement off `sql`.
+    Statement prepare(std::string_view& sql) {
+        sqlite3_stmt* handle = nullptr;
+        const char* rest = nullptr;
+        check(sqlite3_prepare_v2(database_.get(), sql.data(), static_cast<int>(sql.size()), &handle, &rest));
+        sql = handle ? std::string_view(rest, sql.end()) : std::string_view();
+        Statement statement{.handle = std::unique_ptr<sqlite3_stmt, Release>(handle)};
+        for (int column = 0; column < sqlite3_column_count(handle); ++column) {
+            statement.types.push_back(declared_type(handle, column));
+        }
+        return statement;
+    }
+
+    long run_once(std::string_view sql, const RecordSink& sink = {}) {
+        long written = 0;
+        while (!sql.empty()) {
+            const Statement statement = prepare(sql);
+            if (statement.handle) written = step(statement, {}, sink);
+        }
+        return written;
+    }
+
+    long step(const Statement& statement, Arguments arguments, const RecordSink& sink) {
+        const std::unique_ptr<sqlite3_stmt, Reset> handle(statement.handle.get());
+        int index = 0;
+        for (const Value& argument : arguments) check(bind_argument(handle.get(), ++index, argument));
+
+        Record record;
+        int result = SQLITE_OK;
+        while ((result = sqlite3_step(handle.get())) == SQLITE_ROW) {
+            if (!sink) continue;
+            record.clear();
+            record.reserve(statement.types.size());
+            int column = 0;
+            for (const Type type : statement.types) record.push_back(read_column(handle.get(), column++, type));
+            sink(record);
+        }
+        check(result);
+        return sqlite3_stmt_readonly(handle.get()) ? 0 : sqlite3_changes(database_.get());
+    }
+
+    std::string path_;
+    std::unique_ptr<sqlite3, Release> database_;
+    TextMap<Statement> statements_;
+    Clock::time_point waiting_since_;
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> connect_sqlite(const std::string& path) {
+    return std::make_unique<Sqlite>(path);
+}
+
+}  // namespace stockbook
