@@ -1,0 +1,131 @@
+// The header of a document, its validation, its number and its depots.
+
+#include "module/document/document.h"
+
+#include <algorithm>
+#include <set>
+
+#include "platform/text.h"
+
+namespace stockbook {
+
+Document::Document(const DocumentParts& parts) : DocumentParts(parts), stock(host) {
+    dw_master.itemchanged = [this](const RowRef& /*header*/, std::string_view column, const Value& data) {
+        return header_changed(column, data);
+    };
+    dw_master.ue_todetail = [this] { dw_product.setfocus(); };
+    bind_line_events();
+}
+
+void Document::new_header() {
+    const RowRef fresh = dw_master.insertrow();
+    // A clerk can work without a number; of_get_tableid draws it then.
+    host.desktop().guarded([&] { fresh.set(kind.key, host.get_table_id(kind.prefix)); });
+    fresh.set("stat_flag", "0");
+    fresh.set(kind.depot_columns.front(), default_depot(host));
+    fresh.set("duty_person", host.globals().gs_username);
+    fresh.set("oper_person", host.globals().gs_username);
+    fresh.set("createdate", host.gd_get_today());
+    fill_new_header(fresh);
+}
+
+Verdict Document::header_changed(std::string_view column, const Value& data) {
+    if (std::ranges::count(kind.depot_columns, column) == 0) return Verdict::accept;
+    return depot_typed(trimmed(data.text()));
+}
+
+Verdict Document::depot_typed(const std::string& code) {
+    return host.gf_check_depot(code) ? Verdict::reject : Verdict::accept;
+}
+
+void Document::checkmaster() {
+    require_in_header("depot_id", "仓库不能为空!");
+    require_usable_depots();
+    require_in_header("duty_person", "业务员不能为空!");
+}
+
+void Document::checkdetail() {
+    if (dw_product.rowcount() < 1) throw Refusal("产品明细不能为空!");
+
+    UseFlags use_flags(host.sqlca(), dw_product);
+    TextMap<int> first_line_with;
+    first_line_with.reserve(static_cast<std::size_t>(dw_product.rowcount()));
+    for (const RowRef& line : dw_product.rows()) {
+        const Cursor product = in_line(line, "product_id");
+        if (line["product_id"].empty()) throw Refusal("产品代码不能为空!", product);
+        const auto useflag = use_flags.of(line);
+        if (!useflag) throw Refusal("产品不存在!", product);
+        if (*useflag == "n") throw Refusal("产品已暂停使用！", product);
+        check_line(line);
+        line.set("serial_no", line.number());
+
+        auto identity = line_identity(line);
+        if (!identity) continue;
+        const auto [first, is_first] = first_line_with.try_emplace(*std::move(identity), line.number());
+        if (is_first || may_repeat(line)) continue;
+        throw Refusal("请将第" + std::to_string(first->second) + "行与第" + std::to_string(line.number()) +
+                          std::string(kind.repeated_line_ending),
+                      product);
+    }
+}
+
+std::optional<std::string> Document::line_identity(const RowRef& line) const {
+    const Value batchno = line["batchno"];
+    if (batchno.is_null()) return {};
+    return line["product_id"].text() + '\0' + batchno.text();
+}
+
+void Document::require_in_header(std::string_view column, std::string notice) const {
+    if (header()[column].empty()) throw Refusal(std::move(notice), in_header(column));
+}
+
+void Document::require_usable_depots() const {
+    for (const std::string_view column : kind.depot_columns) {
+        if (host.gf_check_depot(header()[column])) throw Refusal();
+    }
+}
+
+void Document::require_above_zero(const RowRef& line, std::string_view column, std::string_view notice) const {
+    if (line[column].decimal().value_or(0) <= 0) throw Refusal(std::string(notice), in_line(line, column));
+}
+
+void Document::require_not_negative(const RowRef& line, std::string_view column, std::string_view notice) const {
+    const auto figure = line[column].decimal();
+    if (!figure || *figure < 0) throw Refusal(std::string(notice), in_line(line, column));
+}
+
+void Document::require_production_date(const RowRef& line) const {
+    if (line["aboutprice"] == "1" && line["product_date"].is_null()) {
+        throw Refusal("采用个别计价的产品，必须输入生产日期!", in_line(line, "product_date"));
+    }
+}
+
+void Document::of_get_tableid() {
+    if (!dw_master.is_new(dw_master.getrow())) return;
+    const std::string find = "select 1 from " + std::string(kind.table) + " where " + std::string(kind.key) + " = ?";
+    if (!number().is_null() && !host.sqlca().select_row(find, {number()})) return;
+
+    const Value fresh = host.get_table_id(kind.prefix);
+    header().set(kind.key, fresh);
+    for (const RowRef& line : dw_product.rows()) line.set(kind.key, fresh);
+}
+
+bool Document::names_locked_depot() const {
+    return std::ranges::any_of(kind.depot_columns, [this](std::string_view column) {
+        const Value shown = header()[column];
+        const Value& stored = dw_master.stored(dw_master.getrow(), column);
+        return host.gf_check_depot(shown) || (stored != shown && host.gf_check_depot(stored));
+    });
+}
+
+// In key order, so that opposite transfers cannot each wait for the other.
+void Document::lock_depots() {
+    std::set<Value> depots;
+    for (const std::string_view column : kind.depot_columns) depots.insert(header()[column]);
+    for (const Value& depot_id : depots) {
+        host.sqlca().lock_row("select 1 from Tdepot where depot_id = ?", {depot_id});
+        if (host.gf_check_depot(depot_id)) throw StepFailure();
+    }
+}
+
+}  // namespace stockbook

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "module/document/document_kind.h"
+#include "module/document/product.h"
+#include "module/stock/stock.h"
+
+namespace stockbook {
+
+struct DocumentParts {
+    Host& host;
+    const DocumentKind& kind;
+    const DocumentWindowValues& window;
+    d_dw_ancestor& dw_master;
+    d_dw_ancestor& dw_product;
+};
+
+// One pass over the lines that writes stock.
+struct StockStep {
+    Step step;
+    std::function<void()> run;
+};
+
+// The document on screen and the rules that it lives by, whatever the role of its window. It answers the events of
+// the header and the lines. What all kinds share is here; each kind overrides the rest.
+class Document : protected DocumentParts {
+public:
+    explicit Document(const DocumentParts& parts);
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+    virtual ~Document() = default;
+
+    bool has_header() const { return dw_master.getrow() > 0; }
+    RowRef header() const { return dw_master.current(); }
+    Value number() const { return header()[kind.key]; }
+
+    void new_header();
+    void write_total() const;
+
+    // These two throw the Refusal of the first rule that fails.
+    virtual void checkmaster();
+    void checkdetail();
+    // Gives a document that was never stored a fresh number when its own has been taken meanwhile.
+    void of_get_tableid();
+    // Gives placeholders to the lines that get their batch at the audit.
+    virtual void of_update_batchno() {}
+
+    // Whether a depot that the header names, on screen or as stored, may not be used now.
+    bool names_locked_depot() const;
+    // Locks the header's depots until the unit of work ends, and tests them again.
+    virtual void lock_depots();
+    virtual bool saves_under_lock() const { return false; }
+
+    // Asks what the posting has to ask, while nothing is locked yet.
+    virtual void confirm_posting() {}
+    virtual std::vector<StockStep> posting() = 0;
+    virtual std::vector<StockStep> reversal() { return {}; }
+
+protected:
+    virtual void fill_new_header(const RowRef& header) = 0;
+    virtual Verdict depot_typed(const std::string& code);
+
+    virtual void fill_new_line(const RowRef& line) = 0;
+    // The line has the product's description; this gives it its prices and its batch.
+    virtual void product_accepted(const RowRef& line, const Product& product, bool replaces_another) = 0;
+    virtual Verdict figure_typed(const RowRef& line, std::string_view column);
+    virtual void pack_unit_answered(const RowRef& /*line*/) {}
+
+    // The rules for a line's own figures, after those for its product.
+    virtual void check_line(const RowRef& line) = 0;
+    // Two lines with the same identity are one too many. A line without one repeats no other.
+    virtual std::optional<std::string> line_identity(const RowRef& line) const;
+    virtual bool may_repeat(const RowRef& /*line*/) const { return false; }
+
+    // For the kinds' own rules.
+    Value depot() const { return header()[kind.depot_columns.front()]; }
+    Cursor in_header(std::string_view column) const { return {&dw_master, dw_master.getrow(), column}; }
+    Cursor in_line(const RowRef& line, std::string_view column) const { return {&dw_product, line.number(), column}; }
+    void require_in_header(std::string_view column, std::string notice) const;
+    void require_usable_depots() const;
+    void require_above_zero(const RowRef& line, std::string_view column, std::string_view notice) const;
+    void require_not_negative(const RowRef& line, std::string_view column, std::string_view notice) const;
+    void require_production_date(const RowRef& line) const;
+
+    // Nothing, too, when the look-up fails.
+    std::optional<StockFigures> pooled_figures(const Product& product);
+    void open_batch_picker(std::string_view picker, const Product& product);
+    // Puts each picked batch that no line holds yet on a line, the first on the current one, and has `fill` add the
+    // kind's figures.
+    void place_batches(
+        d_dw_ancestor& picker,
+        const std::function<void(const RowRef& line, const RowRef& batch, const Product& product)>& fill);
+
+    Stock stock;
+
+private:
+    Verdict header_changed(std::string_view column, const Value& data);
+
+    void bind_line_events();
+    void new_line();
+    Verdict line_changed(const RowRef& line, std::string_view column, const Value& data);
+    Verdict enter_product(const RowRef& line, const Value& typed, const Value& former);
+    void place_products(d_dw_ancestor& picker);
+    void line_double_clicked(std::string_view column);
+    void open_pack_unit_dialog(const RowRef& line);
+    void take_pack_unit(d_dw_ancestor& dialog);
+    void lines_left() const;
+    std::shared_ptr<d_dw_ancestor> shared_lines() const;
+};
+
+template <std::derived_from<Document> Rules>
+std::unique_ptr<Document> make_rules(const DocumentParts& parts) {
+    return std::make_unique<Rules>(parts);
+}
+
+}  // namespace stockbook

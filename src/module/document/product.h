@@ -1,0 +1,50 @@
+#pragma once
+
+#include "module/host/host.h"
+
+namespace stockbook {
+
+// A row of Tproduct.
+struct Product {
+    Value product_id;
+    Value name;
+    Value model;
+    Value specs;
+    Value productarea;
+    Value unit;
+    // "n" suspends it.
+    Value useflag;
+    // The costing method: "0" by weighted average, "1" batch by batch.
+    Value aboutprice;
+    // The guide purchase price, the list price and the minimum sale price.
+    Value bprice;
+    Value price;
+    Value sprice;
+    // The shelf life in days.
+    Value valid_day;
+
+    // Writes what every kind of line copies of its product.
+    void describe_in(const RowRef& line) const;
+    // The day a batch with this expiry was made.
+    Value production_date(const Value& validday_date) const;
+};
+
+// Nothing, too, when the look-up fails; the status line then says why.
+std::optional<Product> find_product(Host& host, const Value& product_id);
+
+// The `useflag` of each line's product, read many lines at a time.
+class UseFlags {
+public:
+    UseFlags(Transaction& sqlca, DataStore& lines) : sqlca_(sqlca), lines_(lines) {}
+
+    // For the lines in rising order. Nothing where Tproduct lacks the product.
+    std::optional<Value> of(const RowRef& line);
+
+private:
+    Transaction& sqlca_;
+    DataStore& lines_;
+    int read_up_to_ = 0;
+    std::map<std::string, Value> flags_;
+};
+
+}  // namespace stockbook

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "module/host/host.h"
+
+namespace stockbook {
+
+// The cell at fault.
+struct Cursor {
+    DataWidget* dw = nullptr;
+    int row = 0;
+    std::string_view column;
+
+    void put() const;
+};
+
+// Why an action cannot go on. Without a notice it stops in silence.
+struct Objection : std::exception {
+    explicit Objection(std::string its_notice = {}, Cursor its_cursor = {})
+        : notice(std::move(its_notice)), cursor(its_cursor) {}
+    const char* what() const noexcept override { return notice.c_str(); }
+
+    std::string notice;
+    Cursor cursor;
+};
+
+// A rule says no, and its notice is all that the clerk is told.
+struct Refusal : Objection {
+    using Objection::Objection;
+};
+
+// A step cannot be carried out: its notice is followed by the step's failure text.
+struct StepFailure : Objection {
+    using Objection::Objection;
+};
+
+// Where an action has got to.
+struct Step {
+    // What the clerk is told if it fails here.
+    std::string_view failure;
+};
+
+// Runs an action and reports what stops it; false when something did. The action's UnitOfWork has been rolled back
+// before anything is shown or logged, so no box is ever on screen under a lock, and the log outlives the ROLLBACK.
+bool attempt(Host& host, Step first, const std::function<void(Step& step)>& action);
+
+// For the look-ups that only fill in a form: one that fails finds nothing, and says why in the status line.
+std::optional<Record> look_up(Host& host, std::string_view sql, Arguments arguments);
+
+// The depot that the signed-in user works in, or NULL.
+Value default_depot(Host& host);
+
+}  // namespace stockbook

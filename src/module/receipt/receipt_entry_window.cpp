@@ -1,0 +1,69 @@
+#include "module/receipt/receipt_entry_window.h"
+
+#include "module/receipt/receipt.h"
+#include "platform/text.h"
+
+namespace stockbook {
+namespace {
+
+enum SheetColumn : std::size_t { code_column, qty_column, price_column, sheet_columns };
+
+// A text that is no number leaves the cell empty, for validation to refuse.
+Value number_in(const std::string& cell) {
+    return Decimal::parse(trimmed(cell));
+}
+
+}  // namespace
+
+ReceiptEntryWindow::ReceiptEntryWindow(Host& its_host)
+    : EntryWindow(its_host, receipt),
+      cb_video(*this, "cb_video", {"视频教程", "", "期初库存录入或导入视频教程"},
+               [this] { desktop().hyperlinktourl(host.globals().gs_videopath + R"(\video\inputstart.html)"); }),
+      st_1(*this, "st_1", "导入格式：产品代码、数量、单价(为0时，取指导进价)", StaticText::Style::hint),
+      cb_input(*this, "cb_input", {"导入期初库存", "", "从excel中导入期初库存"}, [this] { import_opening_stock(); }) {
+    arrange_with(cb_video, Row{cb_input, st_1});
+}
+
+void ReceiptEntryWindow::import_opening_stock() {
+    const auto path = desktop().screen().choose_file({.title = "选择期初库存", .filter = "excel文件(*.xls),*.xls"});
+    if (!path) return;
+
+    Worksheet sheet;
+    try {
+        sheet = read_worksheet(*path, sheet_columns);
+    } catch (const WorkbookError& error) {
+        desktop().status(error.what());
+        return desktop().notice("打开EXCEL文件失败！");
+    }
+    if (!document->has_header()) return desktop().status("请先新增一张入库单");
+
+    dw_product.delete_all_rows();
+    const bool complete = import_rows(sheet);
+    document->write_total();
+    if (complete) desktop().notice("导入完成！");
+}
+
+// The first row holds the headings, and the first one without a code is the end.
+bool ReceiptEntryWindow::import_rows(const Worksheet& sheet) {
+    for (std::size_t index = 1; index < sheet.size() && !sheet[index][code_column].empty(); ++index) {
+        const std::vector<std::string>& cells = sheet[index];
+        const auto product = find_product(host, cells[code_column]);
+        if (!product) {
+            const std::string question = "第" + std::to_string(index + 1) + "行，产品代码为:" + cells[code_column] +
+                                         " 在产品资料中不存在，继续否？";
+            if (!desktop().confirm(question)) return false;
+            continue;
+        }
+        const Value price = number_in(cells[price_column]);
+        dw_product.ue_insert();
+        const RowRef line = dw_product.current();
+        line.set("product_id", product->product_id);
+        product->describe_in(line);
+        line.set("qty", number_in(cells[qty_column]));
+        line.set("bprice", product->bprice);
+        line.set("price", cells[price_column].empty() || price == 0 ? product->bprice : price);
+    }
+    return true;
+}
+
+}  // namespace stockbook

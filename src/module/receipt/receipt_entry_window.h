@@ -1,0 +1,22 @@
+#pragma once
+
+#include "module/document/entry_window.h"
+#include "platform/workbook.h"
+
+namespace stockbook {
+
+// The entry window of receipts, which alone can import opening stock from a workbook.
+class ReceiptEntryWindow final : public EntryWindow {
+public:
+    explicit ReceiptEntryWindow(Host& host);
+
+private:
+    void import_opening_stock();
+    bool import_rows(const Worksheet& sheet);
+
+    uo_superbutton cb_video;
+    StaticText st_1;
+    uo_superbutton cb_input;
+};
+
+}  // namespace stockbook

@@ -1,0 +1,284 @@
+#include "module/stocktake/stocktake.h"
+
+#include "module/document/document.h"
+#include "module/stocktake/period.h"
+#include "platform/text.h"
+
+namespace stockbook {
+namespace {
+
+std::string not_started_notice(const Value& depot_id) {
+    return depot_id.text() + " 仓库盘点未开始！";
+}
+
+// What the count adds to the value of the stock.
+std::optional<Decimal> difference(const RowRef& line) {
+    const auto counted = line["realqty"].decimal();
+    const auto new_cost = line["nprice"].decimal();
+    if (!counted || !new_cost) return {};
+    return *counted * *new_cost - line["accountqty"].decimal().value_or(0) * line["oprice"].decimal().value_or(0);
+}
+
+bool has_book_stock(const RowRef& line) {
+    return line["accountqty"].decimal().value_or(0) != 0;
+}
+
+bool is_pooled(const RowRef& line) {
+    return line["aboutprice"] == "0";
+}
+
+// "2013年04月13日盘点"
+Value remark_for(const Value& start_date) {
+    const auto start = start_date.date();
+    if (!start) return {};
+    const std::string day = start->text();
+    return day.substr(0, 4) + "年" + day.substr(5, 2) + "月" + day.substr(8, 2) + "日盘点";
+}
+
+class StockTake final : public Document {
+public:
+    explicit StockTake(const DocumentParts& parts) : Document(parts) {
+        dw_product.ue_productselected = std::bind_front(&StockTake::ue_productselected, this);
+    }
+
+    void checkmaster() override {
+        require_in_header("depot_id", "仓库不能为空!");
+        const auto period = read_period(host, depot());
+        if (!period || period->ended()) throw Refusal(not_started_notice(depot()), in_header("depot_id"));
+        require_in_header("duty_person", "业务员不能为空!");
+    }
+
+    // Anything shorter than a batch number is a placeholder.
+    void of_update_batchno() override {
+        for (const RowRef& line : dw_product.rows()) {
+            if (text_width(line["batchno"].text()) >= std::ssize(pooled_batch)) continue;
+            line.set("batchno", std::to_string(line.number()));
+        }
+    }
+
+    // A sheet must not slip into a period between the end's count of unaudited sheets and its COMMIT.
+    bool saves_under_lock() const override { return true; }
+
+    void lock_depots() override {
+        const auto period = lock_period(host, depot());
+        if (!period || period->ended()) {
+            host.desktop().status(not_started_notice(depot()));
+            throw StepFailure();
+        }
+        // The sheet may have been begun before the period was.
+        if (dw_master.is_new(dw_master.getrow())) file_under(period);
+    }
+
+    void confirm_posting() override {
+        for (const RowRef& line : dw_product.rows()) {
+            compare_with_stock(line);
+            if (has_book_stock(line)) continue;
+            if (!host.desktop().confirm(line["product_id"].text() + " 产品在库存中不存在，是否继续？")) {
+                throw StepFailure();
+            }
+        }
+    }
+
+    std::vector<StockStep> posting() override {
+        return {{{"更新库存失败！"}, [this] { of_update_depot(); }}};
+    }
+
+private:
+    void file_under(const std::optional<Period>& period) const {
+        header().set("check_serial", period ? period->check_serial : Value());
+        header().set("start_date", period ? period->start_date : Value());
+    }
+
+    void fill_new_header(const RowRef& /*header*/) override {
+        const auto period = look_up_period(host, depot());
+        if (period && period->ended()) host.desktop().notice("当前仓库盘点未开始！");
+        file_under(period);
+    }
+
+    Verdict depot_typed(const std::string& code) override {
+        const auto period = read_period(host, code);
+        if (period && period->ended()) {
+            host.desktop().notice(not_started_notice(code));
+            return Verdict::reject;
+        }
+        file_under(period);
+        return Verdict::accept;
+    }
+
+    static void clear_book_figures(const RowRef& line) {
+        line.set("batchno", std::to_string(line.number()));
+        line.set("accountqty", Decimal(0));
+        line.set("oprice", Decimal(0));
+    }
+
+    void fill_new_line(const RowRef& line) override {
+        clear_book_figures(line);
+        line.set("nprice", Decimal(0));
+    }
+
+    // Even the same product starts afresh: its batch would else be left on the line at the guide price.
+    void product_accepted(const RowRef& line, const Product& product, bool /*replaces_another*/) override {
+        clear_book_figures(line);
+        line.set("product_no", {});
+        line.set("product_date", {});
+        line.set("bprice", product.bprice);
+        line.set("nprice", product.bprice);
+        const bool by_batch = product.aboutprice == "1";
+        if (!by_batch) {
+            const auto book = pooled_figures(product).value_or(StockFigures{0, product.bprice.decimal()});
+            line.set("batchno", pooled_batch);
+            set_book_figures(line, book.qty, book.price);
+        }
+        rework_standing_count(line);
+        if (by_batch) open_batch_picker("w_checkbatchno_select", product);
+    }
+
+    void ue_productselected(d_dw_ancestor& picker) {
+        place_batches(picker, [this](const RowRef& line, const RowRef& batch, const Product& product) {
+            set_book_figures(line, batch["qty"], batch["price"]);
+            line.set("bprice", product.bprice);
+            rework_standing_count(line);
+        });
+    }
+
+    static void set_book_figures(const RowRef& line, const Value& qty, const Value& cost) {
+        line.set("accountqty", qty);
+        line.set("oprice", cost);
+        line.set("nprice", cost);
+    }
+
+    void rework_standing_count(const RowRef& line) const {
+        if (!line["realqty"].is_null()) work_out_amount(line);
+    }
+
+    void work_out_amount(const RowRef& line) const {
+        const auto amount = difference(line);
+        line.set("amt", amount ? amount->rounded(2) : Value());
+        write_total();
+    }
+
+    Verdict figure_typed(const RowRef& line, std::string_view /*column*/) override {
+        work_out_amount(line);
+        return Verdict::accept;
+    }
+
+    void pack_unit_answered(const RowRef& line) override {
+        line.set("amt", difference(line));
+        write_total();
+    }
+
+    void check_line(const RowRef& line) override {
+        if (line["realqty"].is_null()) {
+            throw Refusal("请输入 " + line["product_id"].text() + "产品的实存数量", in_line(line, "realqty"));
+        }
+        require_not_negative(line, "nprice", "成本价不能为负数!");
+        require_production_date(line);
+    }
+
+    // A count only holds against the book figures that it was taken beside. Returns whether there is a row to
+    // overwrite; a line without book stock that is not pooled gets a new batch, and so has none.
+    bool compare_with_stock(const RowRef& line) {
+        const bool booked = has_book_stock(line);
+        if (!booked && !is_pooled(line)) return false;
+        const auto row = stock.find({depot(), booked ? line["batchno"] : pooled_batch, line["product_id"]});
+        const StockFigures held = row.value_or(StockFigures{0, 0});
+
+        const auto refuse = [&](std::string_view text) {
+            throw StepFailure(line["product_id"].text().append(text), in_line(line, "product_id"));
+        };
+        if (held.qty && *held.qty != line["accountqty"].decimal().value_or(0)) {
+            refuse(" 产品帐存数量与当前实际库存数量不相同！请检查所选仓库及是否重复盘点！");
+        }
+        const auto book_cost = line["oprice"].decimal();
+        if (booked && held.price && book_cost && *held.price != *book_cost) {
+            refuse(" 产品原成本价与当前实际库存成本价不相同！请检查所选仓库及是否重复盘点！");
+        }
+        return row.has_value();
+    }
+
+    void of_update_depot() {
+        const Value remark = remark_for(header()["start_date"]);
+        for (const RowRef& line : dw_product.rows()) {
+            const bool has_row = compare_with_stock(line);
+            if (!has_book_stock(line)) {
+                line.set("batchno", is_pooled(line) ? Value(pooled_batch) : host.getbatchno(line["product_id"]));
+            }
+            const StockKey key{depot(), line["batchno"], line["product_id"]};
+            const Holding counted = stock.holding(line["realqty"], line["nprice"]);
+            const Origin origin{remark, line["product_no"], line["product_date"].date()};
+            if (has_row) {
+                stock.replace(key, counted, origin);
+            } else {
+                stock.open_batch(key, counted, origin);
+            }
+        }
+    }
+};
+
+}  // namespace
+
+const DocumentKind stocktake{
+    .noun = "盘点单",
+    .module = "check",
+    .table = "Tcheck",
+    .key = "check_id",
+    .prefix = "KC",
+    .line_object = "d_check_product",
+    .save_question = "保存当前盘点单？",
+    .depot_columns = {"depot_id"},
+    .qty_column = "realqty",
+    .price_column = "nprice",
+    .price_dialog = "w_importprice_select",
+    .price_right = "vendorprice",
+    .reversible = false,
+    .make_rules = make_rules<StockTake>,
+    .entry{
+        .name = "w_check_input",
+        .title = "盘点单录入(添加明细请按鼠标右键或F2)",
+        .tag = "盘点单数据录入",
+        .header_object = "d_check_input",
+        .tooltips{
+            .cb_pre = "查看上一张盘点单",
+            .cb_next = "查看下一张盘点单",
+            .cb_print = "打印当前盘点单",
+            .cb_check = "审核后自动更新库存数量、成本价及生产编号、有效期",
+            .cb_add = "自动保存当前盘点单并新增一张盘点单",
+        },
+    },
+    .audit{
+        .name = "w_check_check",
+        .title = "盘点单审核(添加明细请按鼠标右键或F2)",
+        .tag = "盘点数据审核",
+        .header_object = "d_check_input",
+        .tooltips{
+            .cb_pre = "查看上一张未审核盘点单",
+            .cb_next = "查看下一张未审核盘点单",
+            .cb_print = "打印当前盘点单",
+            .cb_product = "查看或录入产品资料",
+            .cb_check = "审核之后将更新库存数量、成本价、生产编号及有效期",
+        },
+    },
+    .maintenance{
+        .name = "w_check_delete",
+        .title = "盘点单查看及修改(添加明细请按鼠标右键或F2)",
+        .tag = "盘点数据查询",
+        .header_object = "d_check_delete",
+        .tooltips{
+            .cb_pre = "查看上一张盘点单",
+            .cb_next = "查看下一张盘点单",
+            .cb_print = "打印当前盘点单",
+            .cb_check = "审核后更新库存的数量、成本价及生产编号、有效期",
+        },
+    },
+    .list{
+        .name = "w_check_list",
+        .title = "盘点单综合查询",
+        .tag = "盘点数据查询",
+        .grid_object = "d_check_list",
+        .distinct_object = "d_check_list_distinct",
+        .view_tooltip = "查看选定盘点单",
+        .no_document_notice = "请先查询盘点单！",
+    },
+};
+
+}  // namespace stockbook
