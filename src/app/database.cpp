@@ -1,0 +1,142 @@
+#include "app/database.h"
+
+#include "module/module.h"
+#include "platform/postgres/postgres.h"
+#include "platform/sqlite/sqlite.h"
+
+namespace stockbook {
+namespace {
+
+constexpr long schema_version = 1;
+
+// Only keys are required, and nothing refers to anything: other programs keep the master data, and a document stays
+// readable when its product or its depot has gone.
+constexpr std::string_view schema = R"(
+create table Tschema (version bigint not null);
+create table Tsetting (name $text not null primary key, value $text);
+create table Tcounter (scope $text not null, day $date not null, last_drawn bigint not null, primary key (scope, day));
+create table Treport_format (report $text not null primary key, syntax $text);
+
+create table Tuser (userid $text not null primary key, name $text, depart_id $text, depot_id $text,
+    superuser bigint default 0);
+create table Tright (userid $text not null, module $text not null, name $text not null,
+    primary key (userid, module, name));
+create table Tspecial_right (userid $text not null, name $text not null, primary key (userid, name));
+
+create table Toperlog (id $key, userid $text, module $text, action $text, ref_id $text, amt $decimal, remark $text,
+    logdate $moment);
+create table Tsqlerrlog (id $key, userid $text, message $text, logdate $moment);
+
+create table Tdepot (depot_id $text not null primary key, name $text, check_flag $text, check_serial $text,
+    start_date $moment);
+create table Tvendor (vendor_id $text not null primary key, name $text);
+create table Tproduct (product_id $text not null primary key, name $text, model $text, specs $text, productarea $text,
+    unit $text, useflag $text, aboutprice $text, bprice $decimal, price $decimal, sprice $decimal, valid_day bigint,
+    lname $text, sname $text);
+
+create table Tbatch_stock (depot_id $text not null, batchno $text not null, product_id $text not null, qty $decimal,
+    price $decimal, product_no $text, validday_date $moment, remark $text, primary key (product_id, batchno, depot_id));
+
+create table Tinput (input_id $text not null primary key, depot_id $text, depart_id $text, inputdate $moment, $header);
+create table Tinput_product (input_id $text, $line, qty $decimal, price $decimal, bprice $decimal);
+create index Tinput_status on Tinput (stat_flag, input_id);
+create index Tinput_lines on Tinput_product (input_id);
+create index Tinput_prices on Tinput_product (product_id);
+
+create table Toutput (output_id $text not null primary key, depot_id $text, depart_id $text, outputdate $moment,
+    vendor_id $text, name $text, rebate_amt $decimal default 0, $header);
+create table Toutput_product (output_id $text, $line, qty $decimal, price $decimal, cprice $decimal, sprice $decimal,
+    iorder_id $text, bprice $decimal, rebate $decimal);
+create index Toutput_status on Toutput (stat_flag, output_id);
+create index Toutput_lines on Toutput_product (output_id);
+create index Toutput_prices on Toutput_product (product_id);
+
+create table Tmove (move_id $text not null primary key, sdepot_id $text, ddepot_id $text, movedate $moment, $header);
+create table Tmove_product (move_id $text, $line, qty $decimal, price $decimal, cprice $decimal, sprice $decimal);
+create index Tmove_status on Tmove (stat_flag, move_id);
+create index Tmove_lines on Tmove_product (move_id);
+
+create table Tcheck (check_id $text not null primary key, depot_id $text, check_serial $text, start_date $moment,
+    end_date $moment, $header);
+create table Tcheck_product (check_id $text, $line, accountqty $decimal, oprice $decimal, realqty $decimal,
+    nprice $decimal, bprice $decimal, amt $decimal);
+create index Tcheck_status on Tcheck (stat_flag, check_id);
+create index Tcheck_period on Tcheck (depot_id, check_serial);
+create index Tcheck_lines on Tcheck_product (check_id);
+
+insert into Tdepot (depot_id, name) values ('01', '主仓库'), ('02', '分仓库');
+insert into Tsetting (name, value) values ('gi_price_num', '2'), ('gb_allow_nill', 'false'), ('gs_outprice', '0'),
+    ('gs_price_manager', '0'), ('gf_price_rate', '0'), ('gs_videopath', '');
+)";
+
+constexpr std::string_view header_columns =
+    "stat_flag $text, duty_person $text, oper_person $text, createdate $moment, amt $decimal, "
+    "revision bigint default 0";
+constexpr std::string_view line_columns =
+    "line_id $key, serial_no bigint, product_id $text, name $text, model $text, specs $text, productarea $text, "
+    "unit $text, aboutprice $text, batchno $text, product_no $text, product_date $date";
+
+std::string schema_in(const Dialect& dialect) {
+    const std::initializer_list<std::pair<std::string_view, std::string_view>> words{
+        {"$header", header_columns},        {"$line", line_columns},      {"$key", dialect.generated_key},
+        {"$text", dialect.text_type},       {"$date", dialect.date_type}, {"$moment", dialect.datetime_type},
+        {"$decimal", dialect.decimal_type},
+    };
+    std::string sql(schema);
+    for (const auto& [word, meaning] : words) {
+        for (auto at = sql.find(word); at != std::string::npos; at = sql.find(word, at)) {
+            sql.replace(at, word.size(), meaning);
+        }
+    }
+    return sql;
+}
+
+void add_first_user(Transaction& sqlca, const std::string& userid) {
+    sqlca.execute(
+        "insert into Tuser (userid, name, depart_id, depot_id, superuser) values (?, '管理员', 'D1', '01', 1)",
+        {userid});
+    const auto grant = [&](std::string_view module, std::initializer_list<std::string_view> rights) {
+        for (const std::string_view right : rights) {
+            sqlca.execute("insert into Tright (userid, module, name) values (?, ?, ?)", {userid, module, right});
+        }
+    };
+    for (const DocumentKind* kind : document_kinds())
+        grant(kind->module, {"print", "update", "modify", "delete", "red"});
+    grant("product", {"look", "modify"});
+    for (const auto* right : {"vendorprice", "customerprice", "showqty"}) {
+        sqlca.execute("insert into Tspecial_right (userid, name) values (?, ?)", {userid, right});
+    }
+}
+
+bool has_schema(Transaction& sqlca) {
+    return sqlca.select_row(sqlca.connection().dialect().find_table, {"Tschema"}).has_value();
+}
+
+// Several workstations may find the database empty at the same moment.
+void first_start(Transaction& sqlca, const std::string& first_user) {
+    UnitOfWork work(sqlca);
+    sqlca.take_turn();
+    if (has_schema(sqlca)) return;
+    sqlca.execute(schema_in(sqlca.connection().dialect()));
+    sqlca.execute("insert into Tschema (version) values (?)", {schema_version});
+    add_first_user(sqlca, first_user);
+    work.commit();
+}
+
+}  // namespace
+
+std::unique_ptr<Connection> connect(const std::string& path_or_url) {
+    const bool is_url = path_or_url.starts_with("postgresql://") || path_or_url.starts_with("postgres://");
+    return is_url ? connect_postgres(path_or_url) : connect_sqlite(path_or_url);
+}
+
+void prepare_database(Transaction& sqlca, const std::string& first_user) {
+    if (!has_schema(sqlca)) first_start(sqlca, first_user);
+    const Value version = sqlca.select_value("select max(version) from Tschema");
+    if (version != schema_version) {
+        throw DatabaseError("数据库的结构版本是 " + version.text() + "，本程序只能使用版本 " +
+                            std::to_string(schema_version) + "，请升级程序");
+    }
+}
+
+}  // namespace stockbook

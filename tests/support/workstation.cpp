@@ -1,0 +1,53 @@
+#include "support/workstation.h"
+
+#include "app/database.h"
+#include "app/sign_in.h"
+
+namespace stockbook::test {
+namespace {
+
+class WatchedConnection final : public Connection {
+public:
+    WatchedConnection(std::unique_ptr<Connection> real, const std::function<void(std::string_view)>& watcher)
+        : real_(std::move(real)), watcher_(watcher) {}
+
+    long run(std::string_view sql, Arguments arguments, const RecordSink& sink) override {
+        return watched(sql).run(sql, arguments, sink);
+    }
+    void begin() override { watched("begin").begin(); }
+    void commit() override { watched("commit").commit(); }
+    void rollback() noexcept override { real_->rollback(); }
+    bool took_effect(const CommitInDoubt& commit) override { return real_->took_effect(commit); }
+    const Dialect& dialect() const override { return real_->dialect(); }
+    std::string description() const override { return real_->description(); }
+    std::optional<std::string> login() const override { return real_->login(); }
+
+private:
+    Connection& watched(std::string_view sql) {
+        if (watcher_) watcher_(sql);
+        return *real_;
+    }
+
+    std::unique_ptr<Connection> real_;
+    const std::function<void(std::string_view)>& watcher_;
+};
+
+}  // namespace
+
+Workstation::Workstation(Screen& screen, const std::string& database)
+    : sqlca_(std::make_unique<WatchedConnection>(connect(database), before_statement)) {
+    prepare_database(sqlca_, "admin");
+    host_.emplace(screen, sqlca_, sign_in(sqlca_, "admin"), [this] { return clock; });
+}
+
+std::shared_ptr<Window> Workstation::top() {
+    const auto& windows = host().desktop().windows();
+    if (windows.empty()) throw std::runtime_error("no window is open");
+    return windows.back();
+}
+
+std::string row_text(const Record& row) {
+    return joined(row, "|", [](const Value& value) { return value.is_null() ? "NULL" : value.text(); });
+}
+
+}  // namespace stockbook::test
