@@ -154,7 +154,7 @@ bool Player::look_or_meddle(const Words& words) {
     } else if (is_step(words, "cursor", 0)) {
         show_cursor();
     } else if (is_step(words, "screenshot", 1)) {
-        hands_.screenshot(*station_.top(), words[1]);
+        if (!station_.host().desktop().windows().empty()) hands_.screenshot(*station_.top(), words[1]);
     } else if (is_step(words, "set", 2)) {
         set(words[1], words[2]);
     } else if (is_step(words, "deny", 1) || is_step(words, "deny", 2)) {
@@ -185,7 +185,7 @@ bool Player::work_a_window(const Words& words) {
     } else if (is_step(words, "slide", 2)) {
         hands_.slide(drawn_control<TrackBar>(*window, words[1]), whole_number(words[2]));
     } else if (is_step(words, "close", 0)) {
-        require(window->look().has_close_box, window->name() + " has no close box");
+        require(window->look().title_bar != TitleBar::bare, window->name() + " has no close box");
         hands_.close(*window);
     } else {
         return false;

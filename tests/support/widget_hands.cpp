@@ -118,7 +118,8 @@ void WidgetHands::press(Button& button) {
 
 void WidgetHands::slide(TrackBar& bar, int position) {
     QSlider& slider = dynamic_cast<qt::TrackBarView&>(*view_of(bar.window()).view_of(bar)).slider();
-    if (position > slider.maximum()) throw std::runtime_error("the track bar does not reach that far");
+    // No mouse gets there.
+    if (position > slider.maximum()) return screen_.perform([&] { gesture::slide(bar, position); });
     QStyleOptionSlider look;
     look.initFrom(&slider);
     look.maximum = slider.maximum();

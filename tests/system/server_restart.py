@@ -1,0 +1,207 @@
+"""The PostgreSQL server goes away in mid-work, or the reply to a COMMIT does: the work is stored once, by its number.
+
+This stops the server, so it needs a cluster of its own:
+    scripts/with-postgres tests/on-postgres python3 tests/system/server_restart.py
+Nothing here is left to chance or to timing: a proxy strikes when it sees a chosen statement.
+"""
+
+import contextlib
+import itertools
+import os
+import select
+import socket
+import socketserver
+import subprocess
+import threading
+import unittest
+import uuid
+from concurrent.futures import ThreadPoolExecutor
+from urllib.parse import urlsplit
+
+from workstation import (AUDIT, CANCEL, DELETE, NOT_SAVED, POOLED_BATCH, RECEIPT, SAVE, SAVED, Document, Line,
+                         Workstation)
+
+SERVER = urlsplit(os.environ["STOCKBOOK_DATABASE"])
+COMMIT = b"commit\0"
+NUMBER = "KI202403010001"
+LOGGED_AS = {"save": "新增", "audit": "审核", "cancel": "取消审核", "delete": "删除"}
+
+
+def pg_ctl(*arguments):
+    subprocess.run([os.environ["STOCKBOOK_PG_CTL"], *arguments], check=True)
+
+
+def crash():
+    pg_ctl("stop", "--mode", "immediate")
+
+
+def ensure_running():
+    if subprocess.run([os.environ["STOCKBOOK_PG_CTL"], "status"], stdout=subprocess.DEVNULL).returncode != 0:
+        pg_ctl("start")
+
+
+class Proxy(socketserver.ThreadingTCPServer):
+    """Stands between a workstation and the server."""
+
+    daemon_threads = True
+
+    def __init__(self):
+        super().__init__(("127.0.0.1", 0), None)
+        self.reachable = True
+        self.trap = None
+        threading.Thread(target=self.serve_forever, args=[0.05], daemon=True).start()
+
+    def __exit__(self, *_):
+        self.shutdown()
+        self.server_close()
+
+    def cut_at(self, statement, delivered=False, meanwhile=lambda: None):
+        """Cuts the connection that next sends this. The server may get the statement; the sender gets no reply."""
+        self.trap = statement, delivered, meanwhile
+
+    def become_unreachable(self):
+        self.reachable = False
+
+    def finish_request(self, client, _address):
+        with contextlib.suppress(ConnectionError), socket.create_connection((SERVER.hostname, SERVER.port)) as server:
+            while self.reachable:
+                source = select.select([client, server], [], [])[0][0]
+                data = source.recv(65536)
+                if not data:
+                    return
+                if source is client and self.trap and self.trap[0] in data:
+                    return self._spring(server, data)
+                (server if source is client else client).sendall(data)
+
+    def _spring(self, server, data):
+        (_, delivered, meanwhile), self.trap = self.trap, None
+        if delivered:
+            server.sendall(data)
+        meanwhile()
+        # By the time the server hangs up, it has committed or rolled back.
+        server.shutdown(socket.SHUT_WR)
+        while server.recv(65536):
+            pass
+
+
+class Office(contextlib.ExitStack):
+    """A new database. The clerk reaches it through the proxy and has typed a receipt; her colleague goes direct."""
+
+    def __init__(self):
+        super().__init__()
+        name = "office_" + uuid.uuid4().hex
+        subprocess.run(["psql", "--no-psqlrc", "--quiet", SERVER.geturl(), "--command", "create database " + name],
+                       check=True)
+        self.database = SERVER._replace(path=name).geturl()
+        with self.colleague() as colleague:
+            colleague.add_products(["P1"], ["B1"])
+        self.proxy = self.enter_context(Proxy())
+        self.clerk = self.enter_context(Workstation(
+            f"postgresql://{SERVER.username}@127.0.0.1:{self.proxy.server_address[1]}/{name}?sslmode=disable"))
+        self.clerk.do("open w_input_input", "type dw_detail 1 product_id P1", "type dw_detail 1 qty 10",
+                      "insert dw_detail", "type dw_detail 2 product_id B1", "type dw_detail 2 qty 3")
+
+    def colleague(self):
+        return Workstation(self.database)
+
+    def on_screen(self, lines="dw_detail"):
+        return self.clerk.do_in_document("show dw_master * input_id stat_flag", f"show {lines} * product_id qty")
+
+    def stored(self):
+        """The documents, with which the stock agrees, and the operation log."""
+        with self.colleague() as colleague:
+            return colleague.balanced_books(), colleague.do("sql select action, ref_id from Toperlog order by id")
+
+
+def receipt_on_screen(status):
+    return [f"{NUMBER}|{status}", "P1|10", "B1|3"]
+
+
+def stored_after(*actions):
+    """What Office.stored must find when each of these has been done to the receipt exactly once."""
+    batches = (POOLED_BATCH, "202403010001") if AUDIT in actions else ("1", "2")
+    receipt = Document(RECEIPT, actions[-1].leaves, ["01"], [Line("P1", batches[0], 10), Line("B1", batches[1], 3)])
+    return {NUMBER: receipt} if receipt.status else {}, [f"{LOGGED_AS[action.name]}|{NUMBER}" for action in actions]
+
+
+class ServerRestart(unittest.TestCase):
+    def setUp(self):
+        self.addCleanup(ensure_running)
+
+    def test_a_restart_between_two_actions_goes_unnoticed(self):
+        with Office() as office:
+            pg_ctl("restart", "--mode", "fast")
+            self.assertEqual(office.clerk.press(AUDIT), [SAVED])
+            self.assertEqual(office.stored(), stored_after(AUDIT))
+
+    def test_a_crash_in_an_audit_keeps_the_document_for_a_second_press(self):
+        for statement, notice in [(b"insert into Tbatch_stock", "提示: 更新库存失败！"),
+                                  (b"insert into Tinput_product", NOT_SAVED),
+                                  (COMMIT, NOT_SAVED)]:
+            ensure_running()
+            with self.subTest(statement), Office() as office:
+                office.proxy.cut_at(statement, meanwhile=crash)
+                self.assertEqual(office.clerk.press(AUDIT), [notice])
+                self.assertEqual(office.clerk.press(AUDIT), [NOT_SAVED], "while the server is away")
+                self.assertEqual(office.on_screen(), receipt_on_screen("0"))
+                pg_ctl("start")
+                self.assertEqual(office.stored(), ({}, []))
+                self.assertEqual(office.clerk.press(AUDIT), [SAVED])
+                self.assertEqual(office.stored(), stored_after(AUDIT))
+
+    def test_the_work_of_others_after_a_crash_is_not_taken_for_the_lost_commit(self):
+        # A server that crashed before it wrote anything of a transaction gives that transaction's id out again.
+        with Office() as office:
+            office.proxy.cut_at(COMMIT, meanwhile=crash)
+            self.assertEqual(office.clerk.press(AUDIT), [NOT_SAVED])
+            pg_ctl("start")
+            with office.colleague() as colleague:
+                for number in range(10):
+                    colleague.add_products([f"Q{number}"])
+            self.assertEqual(office.clerk.press(AUDIT), [SAVED])
+            self.assertEqual(office.stored(), stored_after(AUDIT))
+
+    def test_work_whose_commit_gets_no_reply_is_done_once(self):
+        # Side by side, because a workstation spends some seconds asking for a server that stays away.
+        with ThreadPoolExecutor(4) as pool:
+            runs = {(action.name, delivered, away): pool.submit(self.lose_the_reply, action, delivered, away)
+                    for action, delivered, away in
+                    itertools.product([SAVE, AUDIT, CANCEL, DELETE], [True, False], [True, False])}
+        for (action, delivered, away), run in runs.items():
+            with self.subTest(action, delivered=delivered, away=away):
+                run.result()
+
+    def lose_the_reply(self, action, delivered, away):
+        with Office() as office:
+            clerk, proxy = office.clerk, office.proxy
+            earlier = [AUDIT] if action in (CANCEL, DELETE) else []
+            lines = "dw_product" if earlier else "dw_detail"
+            if earlier:
+                self.assertEqual(clerk.press(AUDIT), [SAVED])
+                clerk.look_up(RECEIPT, NUMBER)
+
+            proxy.cut_at(COMMIT, delivered, proxy.become_unreachable if away else lambda: None)
+            notices = clerk.press(action)
+            self.assertIsNone(proxy.trap, "no COMMIT was seen")
+            if away or not delivered:
+                self.assertEqual(notices, ["提示: 取消审核失败！" if action == CANCEL else NOT_SAVED])
+                self.assertEqual(office.on_screen(lines), receipt_on_screen("1" if earlier else "0"))
+                proxy.reachable = True
+                notices = clerk.press(action)
+            self.assertEqual(notices, [action.success])
+            self.assertEqual(office.stored(), stored_after(*earlier, action))
+            self.assertEqual(office.on_screen(lines), receipt_on_screen(action.leaves) if action.leaves else [])
+
+    def test_an_edit_after_an_audit_that_did_take_is_not_reported_as_stored(self):
+        with Office() as office:
+            office.proxy.cut_at(COMMIT, delivered=True, meanwhile=office.proxy.become_unreachable)
+            self.assertEqual(office.clerk.press(AUDIT), [NOT_SAVED])
+            office.proxy.reachable = True
+            office.clerk.do_in_document("type dw_detail 1 qty 99")
+            self.assertEqual(office.clerk.press(AUDIT), [NOT_SAVED])
+            self.assertEqual(office.on_screen(), receipt_on_screen("1"))
+            self.assertEqual(office.stored(), stored_after(AUDIT))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,126 @@
+// The keys and clicks that replay scripts have no step for, on the drawn windows.
+
+#include <QTest>
+#include <fstream>
+
+#include "platform/qt/grid_view.h"
+#include "support/widget_hands.h"
+#include "unit/at_a_desk.h"
+
+namespace stockbook::test {
+namespace {
+
+class Keyboard : public testing::Test {
+protected:
+    Keyboard() {
+        desk.sql(
+            "insert into Tproduct (product_id, name, aboutprice, bprice) values "
+            "('P1', '螺丝', '0', '8'), ('P2', '垫片', '0', '1'), ('P3', '螺母', '0', '2')");
+        desk.open("w_input_input");
+    }
+
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) { hands.key(desk.top(), key, modifiers); }
+    void write(const std::string& text) { hands.write(desk.top(), text); }
+
+    std::string focus() {
+        const auto* dw = dynamic_cast<DataWidget*>(desk.top().focus());
+        if (!dw) return desk.top().focus()->name();
+        return dw->name() + " " + std::to_string(dw->getrow()) + " " + dw->definition().columns[dw->getcolumn()].name;
+    }
+
+    WidgetHands hands;
+    Desk desk{hands};
+};
+
+TEST_F(Keyboard, EnterAndTabWalkTheEditableCells) {
+    Texts visited;
+    for (const Qt::Key each : {Qt::Key_Return, Qt::Key_Tab, Qt::Key_Return, Qt::Key_Return, Qt::Key_Tab, Qt::Key_F2,
+                               Qt::Key_Backtab, Qt::Key_Down, Qt::Key_Return, Qt::Key_Tab}) {
+        key(each);
+        visited.push_back(focus());
+    }
+    EXPECT_EQ(visited,
+              (Texts{"dw_master 1 inputdate", "dw_master 1 depart_id", "dw_master 1 duty_person",
+                     "dw_detail 1 product_id", "dw_detail 1 qty", "dw_detail 2 product_id", "dw_detail 1 product_date",
+                     "dw_detail 2 product_date", "dw_detail 2 product_date", "cb_product"}));
+}
+
+TEST_F(Keyboard, EveryWayOutCommitsTheEditAndARefusedOneStopsIt) {
+    desk.type("dw_detail", 1, "product_id", "P1");
+    auto& lines = desk.control("dw_detail");
+    desk.reply = Answer::cancel;
+    const std::vector<std::function<void()>> ways_out{
+        [&] { key(Qt::Key_Escape); },
+        [&] { hands.close(desk.top()); },
+        [&] { desk.click("cb_pre"); },
+        [&] { hands.click_row(desk.control("dw_master"), 1, false); },
+    };
+    for (int qty = 2; const auto& way_out : ways_out) {
+        desk.type("dw_detail", 1, "qty", "1");
+        desk.said.clear();
+        write("x");
+        way_out();
+        EXPECT_EQ(focus(), "dw_detail 1 qty");
+        EXPECT_EQ(desk.said, Texts{});
+
+        write(std::to_string(++qty));
+        way_out();
+        EXPECT_EQ(lines.get(1, "qty").text(), std::to_string(qty));
+        EXPECT_EQ(desk.control("dw_master").get(1, "amt").text(), std::to_string(qty * 8));
+    }
+}
+
+TEST_F(Keyboard, AnAccessKeySavesWhatIsStillBeingTyped) {
+    desk.type("dw_detail", 1, "product_id", "P1");
+    key(Qt::Key_Return);
+    write("7");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&hands.view_of(desk.top())));
+    key(Qt::Key_S, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !desk.said.empty(); }, 60'000));
+    EXPECT_EQ(desk.sql("select qty, amt from Tinput natural join Tinput_product"), Texts{"7|56"});
+}
+
+TEST_F(Keyboard, ProductsArePickedWithoutTheMouse) {
+    desk.in_dialog = [this](Window& /*picker*/) {
+        write("螺");
+        key(Qt::Key_Down);
+        key(Qt::Key_Space);
+        key(Qt::Key_Down, Qt::ShiftModifier);
+        key(Qt::Key_Return);
+    };
+    hands.click_row(desk.control("dw_detail"), 1, false);
+    key(Qt::Key_F4);
+    EXPECT_EQ(Desk::show(desk.control("dw_detail"), {"product_id"}), (Texts{"P1", "P3"}));
+}
+
+TEST_F(Keyboard, TheRightButtonAddsALine) {
+    DataWidget& lines = desk.control("dw_detail");
+    QWidget* cells = dynamic_cast<qt::GridView&>(*hands.view_of(desk.top()).view_of(lines)).table().viewport();
+    QContextMenuEvent right_click(QContextMenuEvent::Mouse, {50, 200}, cells->mapToGlobal(QPoint(50, 200)));
+    QApplication::sendEvent(cells, &right_click);
+    EXPECT_EQ(focus(), "dw_detail 2 product_id");
+}
+
+TEST_F(Keyboard, NoOtherRowStaysHighlightedAfterASort) {
+    desk.in_dialog = [this](Window& /*picker*/) {
+        DataWidget& products = desk.control("dw_list");
+        hands.click_row(products, 1, false);
+        products.sort({{.column = "product_id", .descending = true}});
+        EXPECT_TRUE(products.selected_rows().empty());
+        key(Qt::Key_Return);
+    };
+    hands.click_cell_button(desk.control("dw_detail"), 1, 0);
+    EXPECT_EQ(Desk::show(desk.control("dw_detail"), {"product_id"}), Texts{"P3"});
+}
+
+TEST(HelpPage, IsFoundByAnAddressWithBackslashes) {
+    const ScratchFolder folder;
+    std::filesystem::create_directory(folder.file("video"));
+    EXPECT_TRUE(qt::page_url(folder.file(R"(\video\a#1.html)")).isEmpty());
+    std::ofstream(folder.file("video/a#1.html")) << "<p>";
+    EXPECT_EQ(qt::page_url(folder.file(R"(\video\a#1.html)")).toLocalFile().toStdString(),
+              folder.file("video/a#1.html"));
+}
+
+}  // namespace
+}  // namespace stockbook::test

@@ -1,0 +1,69 @@
+// Where the module refuses in silence, the clerk is still told why.
+
+#include <sys/stat.h>
+
+#include "app/database.h"
+#include "platform/workbook.h"
+#include "unit/at_a_desk.h"
+
+namespace stockbook::test {
+namespace {
+
+class StatusLine : public AtADesk {
+protected:
+    bool says(std::string_view part) { return desk.status().find(part) != std::string::npos; }
+};
+
+TEST_F(StatusLine, GivesTheReasonForEachSilentRefusal) {
+    desk.sql("update Tdepot set check_flag = 'y' where depot_id = '02'; delete from Tright where name = 'update'");
+    desk.open("w_input_input");
+
+    desk.type("dw_master", 1, "depot_id", "02");
+    EXPECT_TRUE(says("正在盘点"));
+    desk.type("dw_master", 1, "depot_id", "99");
+    EXPECT_TRUE(says("不存在"));
+    desk.type("dw_detail", 1, "qty", "十");
+    EXPECT_TRUE(says("不是有效的数字"));
+    desk.click("cb_check");
+    EXPECT_TRUE(says("“审核”的权限"));
+    desk.click("cb_video");
+    EXPECT_TRUE(says("inputstart.html"));
+    desk.type("dw_detail", 1, "qty", "10");
+    EXPECT_EQ(desk.status(), "");
+    EXPECT_EQ(desk.said, Texts{});
+}
+
+TEST_F(StatusLine, OutlivesAnAuditWindowThatCouldNotRetrieve) {
+    desk.sql("drop table Tinput");
+    desk.open("w_input_check");
+    EXPECT_TRUE(desk.host().desktop().windows().empty());
+    EXPECT_TRUE(says("Tinput"));
+}
+
+TEST(LockedFile, FailsTheSaveUntilItIsFreeAgain) {
+    const ScratchFolder folder;
+    const auto hands = make_plain_hands();
+    Desk desk(*hands, folder.file("shared.db"));
+    desk.sql("insert into Tproduct (product_id, name, bprice) values ('P1', '螺丝', '8')");
+    desk.open("w_input_input");
+    desk.type("dw_detail", 1, "product_id", "P1");
+    {
+        Transaction other(connect(folder.file("shared.db")));
+        const UnitOfWork holding_the_lock(other);
+        desk.click("cb_save");
+        EXPECT_NE(desk.status().find("锁定"), std::string::npos);
+    }
+    desk.click("cb_save");
+    EXPECT_EQ(desk.said, (Texts{"保存失败!", "保存成功!"}));
+    EXPECT_EQ(desk.sql("select count(*) from Tinput_product"), Texts{"1"});
+}
+
+// Opening a pipe that nobody writes to never returns.
+TEST(WorkbookReader, IsGivenUpWhenItHangs) {
+    const ScratchFolder folder;
+    ASSERT_EQ(mkfifo(folder.file("hangs.xls").c_str(), 0600), 0);
+    EXPECT_THROW(read_worksheet(folder.file("hangs.xls"), 3, std::chrono::milliseconds(500)), WorkbookError);
+}
+
+}  // namespace
+}  // namespace stockbook::test
