@@ -88,7 +88,7 @@ std::string schema_in(const Dialect& dialect) {
             sql.replace(at, word.size(), meaning);
         }
     }
-    return sql;
+    return sql.append(dialect.own_tables);
 }
 
 void add_first_user(Transaction& sqlca, const std::string& userid) {

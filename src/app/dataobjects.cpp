@@ -1,5 +1,7 @@
 #include "app/dataobjects.h"
 
+#include <algorithm>
+
 #include "app/columns.h"
 #include "module/issue/issue.h"
 #include "module/receipt/receipt.h"
@@ -88,7 +90,8 @@ std::vector<Definition> document_objects(const DocumentKind& kind, const Columns
         .columns = Columns{product_id.editable().with_button(), name, model, specs, productarea, unit} + figures +
                    Columns{batchno, product_no.editable(), date("product_date", "生产日期").editable(), number.hidden(),
                            integer("serial_no", "序号").hidden(), text("aboutprice", "").hidden(),
-                           integer("line_id", "").hidden(), money("sum_amt", "合计金额").hidden().summing("amt")},
+                           integer("line_id", "").hidden(), integer("unfilled", "").hidden().unstored(),
+                           money("sum_amt", "合计金额").hidden().summing("amt")},
         .from = line_table,
         .where = key + " = ?",
         .order_by = "serial_no nulls last, line_id",
@@ -97,15 +100,19 @@ std::vector<Definition> document_objects(const DocumentKind& kind, const Columns
         .generated_key = true,
     };
 
-    // In a list, `amt` is the document's.
-    Columns listed_figures = figures;
-    std::erase_if(listed_figures, [](const Column& column) { return column.name == "amt"; });
+    // What tells documents apart comes first, then the line, and the rest of the header last. `amt` is the header's.
+    Columns leading = fields;
+    const auto rest = std::stable_partition(leading.begin(), leading.end(), [&key](const Column& column) {
+        return column.name == key || column.codes || (column.editable && column.type == Type::datetime);
+    });
+    const Columns trailing(rest, leading.end());
+    leading.erase(rest, leading.end());
+    Columns line =
+        Columns{integer("serial_no", "序号"), product_id, name, model, specs, unit} + figures + Columns{batchno};
+    std::erase_if(line, [](const Column& column) { return column.name == "amt"; });
     const Definition list{
         .name = std::string(kind.list.grid_object),
-        .columns =
-            listed(fields, "h") + listed(Columns{integer("serial_no", "序号"), product_id, name, model, specs, unit} +
-                                             listed_figures + Columns{batchno},
-                                         "l"),
+        .columns = listed(leading, "h") + listed(line, "l") + listed(trailing, "h"),
         .from = table + " h left join " + line_table + " l on l." + key + " = h." + key,
         .order_by = "h." + key + ", l.serial_no nulls last, l.line_id",
     };

@@ -5,7 +5,8 @@
 namespace stockbook {
 
 MainWindow::MainWindow(Host& its_host)
-    : HostedWindow(its_host, "w_main", {.title = "Stockbook", .width = 2800, .is_main = true}),
+    : HostedWindow(its_host, "w_main",
+                   {.title = "Stockbook", .width = 2800, .title_bar = TitleBar::all_boxes, .is_main = true}),
       cb_product(*this, "cb_product", {"产品资料", "", "录入或查看产品资料"},
                  [this] {
                      if (host.gf_check_userright("product", "look")) host.open("w_basew_product");

@@ -25,10 +25,16 @@ struct DatabaseUnavailable : DatabaseError {
 
 // The server went away during a COMMIT and has not come back to say how it ended. `took_effect` tells later.
 struct CommitInDoubt : DatabaseUnavailable {
-    CommitInDoubt(const std::string& what, std::string asked_by)
-        : DatabaseUnavailable(what), ticket(std::move(asked_by)) {}
+    // What the adapter needs to ask about this COMMIT.
+    struct Ticket {
+        std::string transaction;
+        std::string witness;
+    };
 
-    std::string ticket;
+    CommitInDoubt(const std::string& what, Ticket its_ticket)
+        : DatabaseUnavailable(what), ticket(std::move(its_ticket)) {}
+
+    Ticket ticket;
 };
 
 // How long anything waits for a lock before it gives up.
@@ -61,6 +67,8 @@ struct Dialect {
     std::string_view take_turn;
     // A select that yields a row when the table named by its argument exists.
     std::string_view find_table;
+    // Creates what the adapter itself keeps in the database. It belongs to the first unit of work.
+    std::string_view own_tables;
 };
 
 // One database behind its own library. Every failure is a DatabaseError.

@@ -123,7 +123,7 @@ int DataStore::modifiedcount() const {
 }
 
 RowRef DataStore::insertrow() {
-    Row& fresh = rows_.emplace_back(Row{.status = RowStatus::inserted});
+    Row& fresh = rows_.emplace_back(Row{.arrival = ++arrivals_, .status = RowStatus::inserted});
     fresh.cells.reserve(definition_.columns.size());
     for (const Column& column : definition_.columns) fresh.cells.push_back(column.initial);
     sums_.clear();
@@ -151,6 +151,15 @@ void DataStore::put_back(int row) {
     sums_.clear();
 }
 
+void DataStore::put_back_all() {
+    std::erase_if(rows_, [](const Row& row) { return row.status >= RowStatus::inserted; });
+    std::ranges::move(std::exchange(deleted_, {}), std::back_inserter(rows_));
+    std::ranges::sort(rows_, {}, &Row::arrival);
+    for (int row = 1; row <= rowcount(); ++row) put_back(row);
+    sums_.clear();
+    make_current(std::max(current_, 1));
+}
+
 void DataStore::reset() {
     rows_ = std::vector<Row>();
     deleted_.clear();
@@ -168,6 +177,7 @@ void DataStore::sort(const SortOrder& order) {
         }
         return false;
     });
+    for (Row& row : rows_) row.selected = false;
     make_current(1);
 }
 
@@ -184,7 +194,7 @@ void DataStore::load(Arguments arguments, std::string_view condition) {
 
 void DataStore::load_from(const std::string& select, Arguments arguments) {
     std::vector<Row> loaded;
-    transaction_.select(select, arguments, [&loaded](Record& record) { loaded.push_back({std::move(record)}); });
+    transaction_.select(select, arguments, [&](Record& record) { loaded.push_back({std::move(record), ++arrivals_}); });
     rows_ = std::move(loaded);
     deleted_.clear();
     sums_.clear();
@@ -194,9 +204,14 @@ void DataStore::load_from(const std::string& select, Arguments arguments) {
 void DataStore::reselectrow(int row) {
     auto record = transaction_.select_row(definition_.select_text() + " where " + definition_.key + " = ?",
                                           {get(row, definition_.key)});
-    at(row) = record ? Row{std::move(*record)} : Row{.status = RowStatus::inserted};
+    at(row) = record ? Row{std::move(*record), at(row).arrival} : Row{.status = RowStatus::inserted};
     sums_.clear();
     if (!record) deleterow(row);
+}
+
+void DataStore::lockrow(int row) {
+    transaction_.lock_row("select 1 from " + definition_.table + " where " + definition_.key + " = ?",
+                          {stored(row, definition_.key)});
 }
 
 void DataStore::update(UnitOfWork& work) {

@@ -78,9 +78,11 @@ public:
     void delete_all_rows();
     // Gives a stored row the values back that were last retrieved or stored.
     void put_back(int row);
+    // Undoes every change, also the rows that were added and deleted.
+    void put_back_all();
     // Forgets all rows and all changes.
     void reset();
-    // Keeps the order of equal rows. Row 1 becomes current.
+    // Keeps the order of equal rows. Row 1 becomes current, and none stays selected.
     void sort(const SortOrder& order);
 
     bool isselected(int row) const { return at(row).selected; }
@@ -92,6 +94,8 @@ public:
     void load_from(const std::string& select, Arguments arguments = {});
     // Reads one row again by its key, and drops it when the database no longer has it.
     void reselectrow(int row);
+    // Holds the database's lock on a stored row until the unit of work ends.
+    void lockrow(int row);
     // Writes the changes. The rows count as stored once the work is committed, and no sooner.
     void update(UnitOfWork& work);
     // Deletes the stored rows from the database, and leaves the rows here as they are.
@@ -106,6 +110,8 @@ protected:
 private:
     struct Row {
         Record cells;
+        // Rises from row to row as they arrive, so that a deleted one can find its way back.
+        long arrival = 0;
         // For each cell of a stored row that has been written since, its column and its stored value.
         std::vector<std::pair<std::size_t, Value>> formers;
         RowStatus status = RowStatus::unchanged;
@@ -132,6 +138,7 @@ private:
     std::vector<Row> rows_;
     std::vector<Row> deleted_;
     int current_ = 0;
+    long arrivals_ = 0;
 
     // The key's column and then the guards'.
     std::vector<std::size_t> identity_;

@@ -138,7 +138,9 @@ std::string DataWidget::subtotal_text(const Subtotal& subtotal, std::size_t colu
     if (const auto sum = subtotal.sums.find(column); sum != subtotal.sums.end()) {
         return definition().columns[column].display_text(sum->second);
     }
-    return column == shown_.front() ? subtotal.label : "";
+    const auto first_free =
+        std::ranges::find_if(shown_, [&](std::size_t each) { return !subtotal.sums.contains(each); });
+    return first_free != shown_.end() && *first_free == column ? subtotal.label : "";
 }
 
 }  // namespace stockbook

@@ -32,6 +32,8 @@ std::string Column::display_text(const Value& value) const {
     if (const auto* entry = codes ? codes->with_value(value) : nullptr) {
         return codes->read ? value.text() + " " + entry->label : entry->label;
     }
+    // Midnight means that only the day matters.
+    if (const auto* moment = value.get_if<DateTime>(); moment && moment->time.count() == 0) return moment->date.text();
     const auto number = value.decimal();
     return number ? number->text(decimals) : value.text();
 }

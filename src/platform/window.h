@@ -9,6 +9,8 @@ namespace stockbook {
 class DataWidget;
 class Desktop;
 
+enum class TitleBar { bare, close_box, all_boxes };
+
 struct WindowLook {
     std::string_view title;
     // The window's name in the host's menus.
@@ -18,7 +20,7 @@ struct WindowLook {
     int height = 0;
     // Holds up the handler that opened it until it is closed.
     bool modal = false;
-    bool has_close_box = true;
+    TitleBar title_bar = TitleBar::close_box;
     // Its status line speaks for all windows, also for one that has just closed.
     bool is_main = false;
 };

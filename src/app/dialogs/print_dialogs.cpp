@@ -9,20 +9,25 @@ namespace stockbook {
 
 PrintDialog::PrintDialog(Host& its_host, std::string_view name, Definition rows, std::shared_ptr<const Printout> pages)
     : Dialog(its_host, name, "打印", {3400, 2700}, std::move(rows), {.readonly = true}),
-      st_missing(*this, "st_missing", "", StaticText::Style::hint),
+
       cb_pdf(*this, "cb_pdf", {"另存为PDF(&F)", "Save!"}, [this] { write_pdf(); }),
       cb_setup(*this, "cb_setup", {"纸张设置(&U)"}, [this] { desktop().screen().printer_setup(); }) {
     cb_ok.look = {.text = "打印(&P)", .picture = "Print!", .is_default = true};
     dw_list.preview = std::move(pages);
-    arrange_around_list({}, Row{cb_pdf, cb_setup, st_missing});
+    arrange_around_list({}, Row{cb_pdf, cb_setup});
+}
+
+void PrintDialog::show_nothing_to_print(std::string reason) {
+    printable_ = false;
+    dw_list.preview = std::make_shared<const Printout>(Printout{.title = std::move(reason)});
 }
 
 bool PrintDialog::answer() {
-    return !dw_list.preview || desktop().screen().print(*dw_list.preview);
+    return !printable_ || desktop().screen().print(*dw_list.preview);
 }
 
 void PrintDialog::write_pdf() {
-    if (!dw_list.preview) return;
+    if (!printable_) return;
     const auto path = desktop().screen().choose_file(
         {.title = "另存为PDF", .filter = "PDF文件(*.pdf),*.pdf", .save_as = dw_list.preview->title + ".pdf"});
     if (!path) return;
@@ -45,9 +50,9 @@ DocumentPrintDialog::DocumentPrintDialog(Host& its_host, const DocumentKind& kin
 void DocumentPrintDialog::open() {
     cb_ok.setfocus();
     if (!dw_master.retrieve({number_}) || (dw_master.rowcount() > 0 && !dw_list.retrieve({number_}))) {
-        st_missing.text = "未能读取单据 " + number_.text();
+        show_nothing_to_print("未能读取单据 " + number_.text());
     } else if (dw_master.rowcount() == 0) {
-        st_missing.text = "单据 " + number_.text() + " 尚未保存，不能打印";
+        show_nothing_to_print("单据 " + number_.text() + " 尚未保存，不能打印");
     } else {
         dw_list.preview = std::make_shared<const Printout>(lay_out());
     }

@@ -11,8 +11,8 @@ public:
     PrintDialog(Host& host, std::string_view name, Definition rows, std::shared_ptr<const Printout> pages);
 
 protected:
-    // Says why there are no pages.
-    StaticText st_missing;
+    // Puts the reason where the pages would be.
+    void show_nothing_to_print(std::string reason);
 
 private:
     void open() override { cb_ok.setfocus(); }
@@ -21,6 +21,7 @@ private:
 
     uo_superbutton cb_pdf;
     uo_superbutton cb_setup;
+    bool printable_ = true;
 };
 
 // Prints a document as it is stored.

@@ -56,6 +56,7 @@ void Document::checkdetail() {
         const auto useflag = use_flags.of(line);
         if (!useflag) throw Refusal("产品不存在!", product);
         if (*useflag == "n") throw Refusal("产品已暂停使用！", product);
+        if (!line["unfilled"].is_null()) throw Refusal("请重新输入产品代码!", product);
         check_line(line);
         line.set("serial_no", line.number());
 

@@ -72,7 +72,9 @@ Verdict Document::enter_product(const RowRef& line, const Value& typed, const Va
         return Verdict::reject;
     }
     product->describe_in(line);
-    product_accepted(line, *product, trimmed(former.text()) != code);
+    const bool replaces_another = trimmed(former.text()) != code || !line["unfilled"].is_null();
+    line.set("unfilled", {});
+    product_accepted(line, *product, replaces_another);
     return Verdict::accept;
 }
 
@@ -86,7 +88,8 @@ Verdict Document::figure_typed(const RowRef& line, std::string_view column) {
     return Verdict::accept;
 }
 
-// A product that is refused keeps its code on the line, for validation to refuse again.
+// A product that is refused keeps its code on the line, beside the data and the batch of whatever was there before.
+// The line is marked, so that it cannot be stored like that even after the product's suspension has been lifted.
 void Document::place_products(d_dw_ancestor& picker) {
     if (!has_header()) return;
     Placing placing(dw_product);
@@ -94,7 +97,7 @@ void Document::place_products(d_dw_ancestor& picker) {
         const RowRef line = placing.next_line();
         const Value former = line["product_id"];
         line.copy(picked, {"product_id"});
-        enter_product(line, picked["product_id"], former);
+        if (enter_product(line, picked["product_id"], former) == Verdict::reject) line.set("unfilled", 1);
     }
 }
 

@@ -68,12 +68,11 @@ void MaintenanceWindow::cancel_audit() {
             dw_master.update(work);
             work.commit();
         } catch (const DatabaseError&) {
-            dw_master.put_back(dw_master.getrow());
+            dw_master.put_back_all();
             throw;
         }
     });
     if (outcome == Outcome::done && document->has_header()) show(document->number());
-    if (outcome == Outcome::stopped) keep_total_with_edited_lines();
 }
 
 void MaintenanceWindow::delete_document() {
@@ -103,7 +102,6 @@ void MaintenanceWindow::delete_document() {
         work.commit();
     });
     if (header_may_be_stale) reload_document();
-    if (outcome == Outcome::stopped) keep_total_with_edited_lines();
     if (outcome != Outcome::done) return;
 
     if (const int page = dw_list->find({{kind.key, number}})) dw_list->deleterow(page);
@@ -114,16 +112,14 @@ void MaintenanceWindow::delete_document() {
 // Stock is reversed as it was posted, so by the stored document and never by edits on screen.
 void MaintenanceWindow::confirm_and_put_back(std::string question) {
     if (!desktop().confirm(std::move(question))) throw Refusal();
-    dw_master.put_back(dw_master.getrow());
-}
-
-// Work that failed before it could load the stored lines has put the header back, and left the edited lines.
-void MaintenanceWindow::keep_total_with_edited_lines() {
-    if (dw_product.has_changes()) document->write_total();
+    dw_master.put_back_all();
+    dw_product.put_back_all();
 }
 
 void MaintenanceWindow::lock_and_load_lines() {
     document->lock_depots();
+    // A save takes the header and then the lines. A deletion writes them the other way round, and could deadlock.
+    dw_master.lockrow(dw_master.getrow());
     dw_product.load({document->number()});
 }
 

@@ -22,7 +22,6 @@ private:
     void cancel_audit();
     void delete_document();
     void confirm_and_put_back(std::string question);
-    void keep_total_with_edited_lines();
     void lock_and_load_lines();
 
     std::optional<uo_superbutton> cb_delete;

@@ -43,7 +43,7 @@ std::optional<Record> look_up(Host& host, std::string_view sql, Arguments argume
 
 Value default_depot(Host& host) {
     const auto user = look_up(host, "select depot_id from Tuser where userid = ?", {host.globals().gs_userid});
-    return user ? user->front() : Value();
+    return user ? user->front() : "";
 }
 
 }  // namespace stockbook

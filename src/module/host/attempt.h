@@ -46,7 +46,7 @@ bool attempt(Host& host, Step first, const std::function<void(Step& step)>& acti
 // For the look-ups that only fill in a form: one that fails finds nothing, and says why in the status line.
 std::optional<Record> look_up(Host& host, std::string_view sql, Arguments arguments);
 
-// The depot that the signed-in user works in, or NULL.
+// The depot that the signed-in user works in: NULL when she has none, and empty when Tuser lacks her.
 Value default_depot(Host& host);
 
 }  // namespace stockbook

@@ -25,7 +25,8 @@ Value rebate(const std::optional<Decimal>& price, const std::optional<Decimal>& 
 void copy_line(Host& host, const RowRef& ordered, d_dw_ancestor& lines) {
     if (lines.find({{"product_id", ordered["product_id"]}, {"iorder_id", ordered["iorder_id"]}}) > 0) return;
 
-    const Product product = find_product(host, ordered["product_id"]).value_or(Product{});
+    const Product unknown{.name = "", .model = "", .specs = "", .unit = "", .aboutprice = "", .bprice = Decimal(0)};
+    const Product product = find_product(host, ordered["product_id"]).value_or(unknown);
     const auto qty = ordered["qty"].decimal();
     const auto issued = ordered["iqty"].decimal();
     const RowRef line = empty_or_new_line(lines);

@@ -5,7 +5,12 @@
 namespace stockbook {
 
 ListWindow::ListWindow(Host& its_host, const DocumentKind& kind)
-    : HostedWindow(its_host, kind.list.name, {kind.list.title, kind.list.tag, 4300, 2700}),
+    : HostedWindow(its_host, kind.list.name,
+                   {.title = kind.list.title,
+                    .tag = kind.list.tag,
+                    .width = 4300,
+                    .height = 2700,
+                    .title_bar = TitleBar::all_boxes}),
       kind_(kind),
       cb_saveas(*this, "cb_saveas", {"导出(&O)", "Custom001!", "将数据导出到EXCEL文件"}, [this] { save_as(); }),
       cb_exit(*this, "cb_exit", exit_button, [this] { close(); }),

@@ -6,8 +6,9 @@
 namespace stockbook {
 
 BatchPicker::BatchPicker(Host& its_host, st_parms parms)
-    : HostedWindow(its_host, "w_checkbatchno_select",
-                   {.title = "选择产品批次", .width = 2263, .height = 1612, .modal = true, .has_close_box = false}),
+    : HostedWindow(
+          its_host, "w_checkbatchno_select",
+          {.title = "选择产品批次", .width = 2263, .height = 1612, .modal = true, .title_bar = TitleBar::bare}),
       ist_parm(std::move(parms)),
       cb_ok(*this, "cb_ok", {.text = "确定(&O)", .tooltip = "按SHIFT或CTRL键可一次选择多个批次", .is_default = true},
             [this] { ok(); }),

@@ -14,7 +14,8 @@ void replace_quoted(std::string& syntax, std::string_view marker, const std::str
 }  // namespace
 
 ReportWindow::ReportWindow(Host& its_host)
-    : HostedWindow(its_host, "w_check_print", {"盘点准备单打印", "盘点准备单打印", 4302, 2700}),
+    : HostedWindow(its_host, "w_check_print",
+                   {.title = "盘点准备单打印", .width = 4302, .height = 2700, .title_bar = TitleBar::all_boxes}),
       cb_query(*this, "cb_query", {"查询", "", "打印报表"}, [this] { query(); }),
       cb_9(*this, "cb_9", {"打印", "", "打印报表"}, [this] { print(); }),
       cb_8(*this, "cb_8", {"预览", "", "打印预览"}, [this] { toggle_preview(); }),

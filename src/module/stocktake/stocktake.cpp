@@ -65,8 +65,11 @@ public:
             host.desktop().status(not_started_notice(depot()));
             throw StepFailure();
         }
-        // The sheet may have been begun before the period was.
-        if (dw_master.is_new(dw_master.getrow())) file_under(period);
+        // The sheet may have been begun, or given this depot, before the period was started.
+        const int row = dw_master.getrow();
+        const bool refiled = dw_master.stored(row, "depot_id") != depot() ||
+                             dw_master.stored(row, "check_serial") != header()["check_serial"];
+        if (dw_master.is_new(row) || refiled) file_under(period);
     }
 
     void confirm_posting() override {
@@ -96,7 +99,7 @@ private:
     }
 
     Verdict depot_typed(const std::string& code) override {
-        const auto period = read_period(host, code);
+        const auto period = look_up_period(host, code);
         if (period && period->ended()) {
             host.desktop().notice(not_started_notice(code));
             return Verdict::reject;

@@ -25,6 +25,7 @@ constexpr Dialect postgres_dialect{
     .take_turn = "select pg_advisory_xact_lock(hashtext('stockbook'))",
     // Reads the catalogue as a table: a look-up by name may miss what another first start has just committed.
     .find_table = "select 1 from pg_tables where tablename = lower(?) and schemaname = any(current_schemas(false))",
+    .own_tables = "create table Tcommit (witness uuid primary key)",
 };
 
 struct Release {
@@ -121,26 +122,19 @@ public:
 
     // Each statement must see what was committed while we waited for a lock, whatever the server's default.
     void begin() override {
-        reconnect_if_lost();
+        run("begin isolation level read committed", {}, {});
         in_transaction_ = true;
-        try {
-            run_once("begin isolation level read committed; select pg_current_xact_id()",
-                     [this](Record& record) { ticket_ = record[0].text(); });
-        } catch (const DatabaseError&) {
-            rollback();
-            throw;
-        }
     }
 
     void commit() override {
-        // The server answers such a COMMIT with a successful ROLLBACK.
-        if (PQtransactionStatus(connection_.get()) != PQTRANS_INTRANS) throw DatabaseError("事务已中止");
+        const CommitInDoubt::Ticket ticket = leave_witness();
         in_transaction_ = false;
         try {
             run_once("commit");
         } catch (const DatabaseUnavailable& lost) {
-            if (!took_effect(CommitInDoubt(lost.what(), ticket_))) throw;
+            if (!took_effect(CommitInDoubt(lost.what(), ticket))) throw;
         }
+        spent_witness_ = ticket.witness;
     }
 
     void rollback() noexcept override {
@@ -179,8 +173,12 @@ private:
             std::string("postgresql://") + PQhost(connection) + ":" + PQport(connection) + "/" + PQdb(connection);
         PQsetNoticeProcessor(
             connection, [](void*, const char*) {}, nullptr);
-        run_once("set datestyle = iso; set standard_conforming_strings = on; set lock_timeout = " +
-                 std::to_string(lock_patience.count()));
+        // No unit of work ever waits for the clerk. One that falls silent has lost its network, and must give up its
+        // locks.
+        run_once(
+            "set datestyle = iso; set standard_conforming_strings = on; set idle_in_transaction_session_timeout = "
+            "'60s'; set lock_timeout = " +
+            std::to_string(lock_patience.count()));
     }
 
     // A server that shut down while we were idle has left its farewell and then an end of file on the socket.
@@ -188,16 +186,34 @@ private:
         if (!PQconsumeInput(connection_.get()) || !PQconsumeInput(connection_.get()) || lost()) connect();
     }
 
+    // A row that exists exactly if this transaction commits. The transaction's number alone would not do: a server
+    // that crashed before writing it down gives the same number to somebody else.
+    CommitInDoubt::Ticket leave_witness() {
+        CommitInDoubt::Ticket ticket;
+        run("with spent as (delete from Tcommit where witness = ?) "
+            "insert into Tcommit values (gen_random_uuid()) returning pg_current_xact_id(), witness",
+            {spent_witness_}, [&ticket](Record& row) {
+                ticket = {row[0].text(), row[1].text()};
+            });
+        return ticket;
+    }
+
     // Nothing while the server is away or has not decided yet.
-    std::optional<bool> fate_of(const std::string& ticket) {
+    std::optional<bool> fate_of(const CommitInDoubt::Ticket& ticket) {
+        const auto finds = [this](std::string_view select, const std::string& argument) {
+            bool found = false;
+            run(select, {argument}, [&found](Record& /*row*/) { found = true; });
+            return found;
+        };
         try {
-            // A crashed server may never have heard of the transaction. It then calls the question an error.
-            Value status = "aborted";
-            run("select pg_xact_status(id) from cast(? as xid8) as id where id < pg_current_xact_id()", {ticket},
-                [&status](Record& record) { status = record[0]; });
-            if (status == "in progress") return {};
-            return status == "committed";
-        } catch (const DatabaseUnavailable&) {
+            // To ask about a number that it has not given out yet is an error.
+            const bool undecided = finds(
+                "select 1 from cast(? as xid8) as id "
+                "where case when id < pg_current_xact_id() then pg_xact_status(id) end = 'in progress'",
+                ticket.transaction);
+            if (undecided) return {};
+            return finds("select 1 from Tcommit where witness = ?", ticket.witness);
+        } catch (const DatabaseError&) {
             return {};
         }
     }
@@ -257,8 +273,8 @@ private:
     std::unique_ptr<PGconn, Release> connection_;
     TextMap<std::string> statements_;
     bool in_transaction_ = false;
-    // The server's number for the open transaction.
-    std::string ticket_;
+    // That of the last COMMIT that is known to have taken. Nobody will ask for it.
+    Value spent_witness_;
 };
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QStyleOption>
 #include <QWidgetAction>
 
 #include "platform/desktop.h"
@@ -89,6 +88,18 @@ void CellEditor::show_column(std::size_t column_index) {
     setText(wanted);
     // Typing replaces what is there.
     editing ? selectAll() : setCursorPosition(0);
+}
+
+// While a code is being typed, what it stands for shows beside it.
+void CellEditor::paintEvent(QPaintEvent* event) {
+    QLineEdit::paintEvent(event);
+    const auto& codes = column().codes;
+    const auto* entry = codes && codes->read && is_current() ? codes->with_value(text().toStdString()) : nullptr;
+    if (!entry) return;
+    QPainter painter(this);
+    painter.setPen(palette().placeholderText().color());
+    const QRect beside = rect().adjusted(fontMetrics().horizontalAdvance(text() + "  "), 0, -height(), 0);
+    painter.drawText(beside, Qt::AlignVCenter, to_qt(entry->label));
 }
 
 void CellEditor::keyPressEvent(QKeyEvent* event) {

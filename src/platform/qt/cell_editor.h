@@ -20,6 +20,7 @@ public:
     std::function<bool(const QKeyEvent&)> key_filter;
 
 private:
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -10,7 +10,7 @@ namespace stockbook::qt {
 FormView::FormView(DataWidget& dw, Stage& stage) : dw_(dw) {
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins({});
-    grid->setAlignment(Qt::AlignTop);
+
     const int per_line = dw.definition().fields_per_line;
     const int character = fontMetrics().horizontalAdvance('0');
     int place = 0;

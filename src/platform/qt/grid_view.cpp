@@ -78,12 +78,15 @@ Table::Table(DataWidget& dw, Stage& stage)
     rows->setVisible(dw.settings.ib_haveserialno);
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setDefaultSectionSize(fontMetrics().height() * 3 / 2);
-    rows->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    rows->setDefaultAlignment(Qt::AlignCenter);
     rows->setMinimumWidth(fontMetrics().height() * 2);
     for (QHeaderView* header : {rows, horizontalHeader()}) header->setHighlightSections(false);
     connect(rows, &QHeaderView::sectionClicked, this, [this](int line) { go_to(line + 1, dw_.getcolumn()); });
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this] { stage_.perform([this] { gesture::focus(dw_); }); });
+    connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this] {
+        if (dw_.settings.ib_rowselect) stage_.perform([this] { gesture::double_click(dw_); });
+    });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
         if (horizontalHeader()->underMouse() && QApplication::mouseButtons()) sized_by_hand_ = true;
         place_editor();
@@ -141,7 +144,8 @@ void Table::size_columns() {
         const int label = fontMetrics().horizontalAdvance(to_qt(column.label));
         total += widths.emplace_back(std::max(content, label) + fontMetrics().height() * 2 / 3);
     }
-    const int room = std::max(total, viewport()->width());
+    // Being a little narrow is better than a scroll bar.
+    const int room = viewport()->width() >= total * 94 / 100 ? viewport()->width() : total;
     for (int place = 0; const int width : widths) setColumnWidth(place++, width * room / total);
 }
 

@@ -25,22 +25,20 @@ constexpr int max_column_width = 36;
 constexpr int gap = 16;
 constexpr int ruler_width = 22;
 
-QFont font_of(int size, bool bold) {
+QFont font_of(int size) {
     QFont font = QApplication::font();
     font.setPixelSize(size);
-    font.setBold(bold);
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
 
 // Nothing on paper is ever cut off: what does not fit is set smaller.
-void draw_text(QPainter& painter, const QRectF& box, Qt::Alignment alignment, std::string_view text, int size,
-               bool bold = false) {
+void draw_text(QPainter& painter, const QRectF& box, Qt::Alignment alignment, std::string_view text, int size) {
     if (text.empty()) return;
     const QString string = to_qt(text);
-    const qreal needed = QFontMetricsF(font_of(size, bold)).horizontalAdvance(string);
+    const qreal needed = QFontMetricsF(font_of(size)).horizontalAdvance(string);
     if (needed > box.width()) size = std::max(1, static_cast<int>(size * box.width() / needed));
-    painter.setFont(font_of(size, bold));
+    painter.setFont(font_of(size));
     painter.drawText(box, static_cast<int>(alignment | Qt::AlignVCenter) | Qt::TextSingleLine | Qt::TextDontClip,
                      string);
 }
@@ -103,7 +101,7 @@ void Pages::paint(QPainter& painter, int page) const {
 // Returns where the table starts.
 qreal Pages::paint_head(QPainter& painter) const {
     draw_text(painter, {body_.topLeft(), QSizeF(body_.width(), title_height)}, Qt::AlignHCenter, printout_.title,
-              title_size, true);
+              title_size);
     const qreal width = body_.width() / fields_per_line;
     for (int place = 0; const auto& field : printout_.fields) {
         const auto [line, column] = std::div(place++, fields_per_line);
@@ -125,9 +123,10 @@ void Pages::paint_line(QPainter& painter, qreal top, const Printout::Line& line,
         const QRectF box(left, top, width, line_height);
         const bool right = printout_.headings[own].right_aligned && !is_label;
         const Qt::Alignment alignment = is_heading ? Qt::AlignHCenter : right ? Qt::AlignRight : Qt::AlignLeft;
+        // Shaded rather than bold: emboldened Chinese characters clog at this size.
+        if (is_heading || line.is_total) painter.fillRect(box, QColor(0xe8, 0xe8, 0xe8));
         painter.drawRect(box);
-        draw_text(painter, box.adjusted(padding, 0, -padding, 0), alignment, line.cells[own], table_font_size_,
-                  is_heading || line.is_total);
+        draw_text(painter, box.adjusted(padding, 0, -padding, 0), alignment, line.cells[own], table_font_size_);
         left += width;
     }
 }
@@ -214,7 +213,7 @@ void PreviewView::paint_rulers(QPainter& painter, int first_page, int last_page)
     const qreal centimetre = 10 * units_per_mm * scale();
     const QSizeF page_size = pages_->paper_size() * scale();
     painter.setPen(palette().windowText().color());
-    painter.setFont(font_of(ruler_width / 2, false));
+    painter.setFont(font_of(ruler_width / 2));
 
     painter.fillRect(0, 0, ruler_width, viewport()->height(), palette().window());
     for (int page = first_page; page <= last_page; ++page) {

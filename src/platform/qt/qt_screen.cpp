@@ -49,6 +49,16 @@ std::unique_ptr<QApplication> start_application() {
     return application;
 }
 
+struct MessageBox : QMessageBox {
+    MessageBox(Icon icon, std::string_view title, std::string_view text, StandardButtons buttons, QWidget* parent)
+        : QMessageBox(icon, to_qt(title), to_qt(text), buttons, parent) {
+        // A text may quote a product code, and that must not be taken for markup.
+        setTextFormat(Qt::PlainText);
+        // Around a short text the box would be too narrow for its own title.
+        setStyleSheet("QLabel#qt_msgbox_label { min-width: 12em; }");
+    }
+};
+
 }  // namespace
 
 // The wait cursor is lifted for as long as it is the clerk's turn.
@@ -146,15 +156,13 @@ int QtScreen::show_box(QDialog& box) {
 }
 
 void QtScreen::notice(std::string_view title, std::string_view text) {
-    QMessageBox box(QMessageBox::Information, to_qt(title), to_qt(text), QMessageBox::Ok, top_view());
-    box.setTextFormat(Qt::PlainText);
+    MessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, top_view());
     show_box(box);
 }
 
 Answer QtScreen::ask(const Question& question) {
-    QMessageBox box(QMessageBox::Question, to_qt(question.title), to_qt(question.text),
-                    QMessageBox::Yes | QMessageBox::No, top_view());
-    box.setTextFormat(Qt::PlainText);
+    MessageBox box(QMessageBox::Question, question.title, question.text, QMessageBox::Yes | QMessageBox::No,
+                   top_view());
     if (question.can_cancel) box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Yes);
     switch (show_box(box)) {

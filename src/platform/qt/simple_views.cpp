@@ -40,13 +40,21 @@ QIcon stock_picture(std::string_view name) {
     return QIcon::fromTheme(picture->in_theme, QApplication::style()->standardIcon(picture->in_style));
 }
 
-// Turning the wheel over it in passing must not page away from a document.
 class Slider final : public QSlider {
 public:
     Slider() : QSlider(Qt::Horizontal) {}
 
 private:
+    // Turning the wheel over it in passing must not page away from a document.
     void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+
+    // QSlider takes no notice of the mouse while it has a single position.
+    void mousePressEvent(QMouseEvent* event) override {
+        minimum() < maximum() ? QSlider::mousePressEvent(event) : setSliderDown(true);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        minimum() < maximum() ? QSlider::mouseReleaseEvent(event) : setSliderDown(false);
+    }
 };
 
 }  // namespace

@@ -13,16 +13,25 @@
 #include "platform/qt/to_qt.h"
 
 namespace stockbook::qt {
+namespace {
+
+Qt::WindowFlags frame_for(const WindowLook& look) {
+    Qt::WindowFlags flags = (look.modal ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (look.title_bar != TitleBar::bare) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (look.title_bar == TitleBar::all_boxes) flags |= Qt::WindowMinMaxButtonsHint;
+    return flags;
+}
+
+}  // namespace
 
 WindowView::WindowView(Window& window, Stage& stage, QWidget* parent)
-    : QWidget(parent, window.look().modal ? Qt::Dialog : Qt::Window),
+    : QWidget(parent, frame_for(window.look())),
       window_(window.shared_from_this()),
       stage_(stage),
       status_line_(new QStatusBar) {
     const WindowLook& look = window.look();
     setWindowTitle(to_qt(look.title));
     if (look.modal) setWindowModality(Qt::ApplicationModal);
-    if (!look.has_close_box) setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
     auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins({});
@@ -85,7 +94,7 @@ ControlView* WindowView::make_view(Control& control) {
 
 // Layout units follow the font, so a window keeps its proportions at any scale.
 void WindowView::take_size_and_place() {
-    constexpr int units_per_character = 28;
+    constexpr int units_per_character = 26;
     const int character = fontMetrics().horizontalAdvance('0');
     const QSize asked = QSize(window_->look().width, window_->look().height) * character / units_per_character;
     const QRect room = screen()->availableGeometry();
@@ -108,7 +117,7 @@ void WindowView::refresh(const std::string& status) {
 
 void WindowView::closeEvent(QCloseEvent* event) {
     event->ignore();
-    if (window_->look().has_close_box) stage_.perform([this] { gesture::close(*window_); });
+    if (window_->look().title_bar != TitleBar::bare) stage_.perform([this] { gesture::close(*window_); });
 }
 
 void WindowView::keyPressEvent(QKeyEvent* event) {
