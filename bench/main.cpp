@@ -45,6 +45,17 @@ double median_of(int runs, const std::function<double()>& measure) {
     return times[times.size() / 2];
 }
 
+// The measures take turns and each keeps its best time, so that a busy moment of the machine falls on none.
+template <class... Measures>
+auto best_of(int runs, const Measures&... measures) {
+    std::array best{measures()...};
+    for (int run = 1; run < runs; ++run) {
+        const std::array times{measures()...};
+        std::ranges::transform(best, times, best.begin(), std::ranges::min);
+    }
+    return best;
+}
+
 void report(const std::string& name, double figure, double base, const char* base_name, double limit) {
     std::printf("%-44s %9.2f ms   %-7s %9.2f ms  %6.2f x  (at most %4.1f)%s\n", name.c_str(), figure, base_name, base,
                 figure / base, limit, figure / base <= limit ? "" : "  MISSED");
@@ -96,7 +107,8 @@ public:
             posting(*kind, false);
             if (kind->reversible) posting(*kind, true);
         }
-        import_and_save();
+        growth("import", false);
+        growth("save", true);
         frames();
         audit_among_many();
         query("list of 200,000 lines", "w_input_list", "dw_list", "");
@@ -208,35 +220,34 @@ private:
 
     void posting(const DocumentKind& kind, bool cancelling) {
         const std::string name = (cancelling ? "cancel audit, " : "audit, ") + std::string(kind.module);
-        std::vector<double> times;
-        for (const int lines : {small, large}) {
-            const int runs = lines == small ? 9 : 3;
-            times.push_back(median_of(runs, [&] { return cancelling ? cancel(kind, lines) : audit(kind, lines); }));
-            const double floor = median_of(runs, [&] { return floor_of(kind, lines, cancelling); });
-            report(name + ", " + std::to_string(lines) + " lines", times.back(), floor, "floor",
-                   on_postgres_ ? 1.5 : 3);
-        }
-        report(name + ", growth", times[1], times[0], "1,000", 25);
+        const auto windows = [&](int lines) { return cancelling ? cancel(kind, lines) : audit(kind, lines); };
+        const auto [few, few_floor, many, many_floor] = best_of(
+            on_postgres_ ? 3 : 9, [&] { return windows(small); }, [&] { return floor_of(kind, small, cancelling); },
+            [&] { return windows(large); }, [&] { return floor_of(kind, large, cancelling); });
+        const double limit = on_postgres_ ? 1.5 : 3;
+        report(name + ", 1,000 lines", few, few_floor, "floor", limit);
+        report(name + ", 20,000 lines", many, many_floor, "floor", limit);
+        report(name + ", growth", many, few, "1,000", 25);
     }
 
-    void import_and_save() {
-        const auto measure = [this](int lines, bool saving) {
-            return median_of(5, [&] {
-                desk_.close_all();
-                desk_.sql("delete from Tinput; delete from Tinput_product");
-                settle();
-                desk_.open("w_input_input");
-                desk_.file = workbooks_ + "/" + std::to_string(lines) + ".xls";
-                const double importing = timed([&] { desk_.click("cb_input"); });
-                expect("导入完成！");
-                if (!saving) return importing;
-                const double time = timed([&] { desk_.click("cb_save"); });
-                expect("保存成功!");
-                return time;
-            });
-        };
-        report("import, growth", measure(large, false), measure(small, false), "1,000", 25);
-        report("save, growth", measure(large, true), measure(small, true), "1,000", 25);
+    double import_or_save(int lines, bool saving) {
+        desk_.close_all();
+        desk_.sql("delete from Tinput; delete from Tinput_product");
+        settle();
+        desk_.open("w_input_input");
+        desk_.file = workbooks_ + "/" + std::to_string(lines) + ".xls";
+        const double importing = timed([&] { desk_.click("cb_input"); });
+        expect("导入完成！");
+        if (!saving) return importing;
+        const double time = timed([&] { desk_.click("cb_save"); });
+        expect("保存成功!");
+        return time;
+    }
+
+    void growth(const std::string& name, bool saving) {
+        const auto [many, few] = best_of(
+            5, [&] { return import_or_save(large, saving); }, [&] { return import_or_save(small, saving); });
+        report(name + ", growth", many, few, "1,000", 25);
     }
 
     // From the key to the painted window.

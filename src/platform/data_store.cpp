@@ -86,11 +86,14 @@ Value DataStore::get(int row, std::size_t column) const {
 }
 
 Decimal DataStore::sum(std::size_t column) const {
-    const auto [known, missing] = sums_.try_emplace(column);
-    for (int row = 1; missing && row <= rowcount(); ++row) {
-        if (const auto number = get(row, column).decimal()) known->second = known->second + *number;
+    if (sum_) return *sum_;
+    Decimal total;
+    for (int row = 1; row <= rowcount(); ++row) {
+        auto& summand = at(row).summand;
+        if (!summand) summand = get(row, column).decimal().value_or(0);
+        total = total + *summand;
     }
-    return known->second;
+    return sum_.emplace(total);
 }
 
 const Value& DataStore::stored(int row, std::string_view column) const {
@@ -107,7 +110,8 @@ void DataStore::set(int row, std::size_t column, Value value) {
         target.status = RowStatus::changed;
     }
     cell = std::move(value);
-    sums_.clear();
+    target.summand.reset();
+    sum_.reset();
     cell_written(row, column);
 }
 
@@ -126,7 +130,7 @@ RowRef DataStore::insertrow() {
     Row& fresh = rows_.emplace_back(Row{.arrival = ++arrivals_, .status = RowStatus::inserted});
     fresh.cells.reserve(definition_.columns.size());
     for (const Column& column : definition_.columns) fresh.cells.push_back(column.initial);
-    sums_.clear();
+    sum_.reset();
     make_current(rowcount());
     return row(rowcount());
 }
@@ -134,7 +138,7 @@ RowRef DataStore::insertrow() {
 void DataStore::deleterow(int row) {
     if (!is_new(row)) deleted_.push_back(std::move(at(row)));
     rows_.erase(rows_.begin() + (row - 1));
-    sums_.clear();
+    sum_.reset();
     make_current(row);
 }
 
@@ -147,8 +151,9 @@ void DataStore::put_back(int row) {
     Row& target = at(row);
     for (auto& [column, former] : target.formers) target.cells[column] = std::move(former);
     target.formers.clear();
+    target.summand.reset();
     target.status = RowStatus::unchanged;
-    sums_.clear();
+    sum_.reset();
 }
 
 void DataStore::put_back_all() {
@@ -156,14 +161,14 @@ void DataStore::put_back_all() {
     std::ranges::move(std::exchange(deleted_, {}), std::back_inserter(rows_));
     std::ranges::sort(rows_, {}, &Row::arrival);
     for (int row = 1; row <= rowcount(); ++row) put_back(row);
-    sums_.clear();
+    sum_.reset();
     make_current(std::max(current_, 1));
 }
 
 void DataStore::reset() {
     rows_ = std::vector<Row>();
     deleted_.clear();
-    sums_.clear();
+    sum_.reset();
     make_current(0);
 }
 
@@ -197,7 +202,7 @@ void DataStore::load_from(const std::string& select, Arguments arguments) {
     transaction_.select(select, arguments, [&](Record& record) { loaded.push_back({std::move(record), ++arrivals_}); });
     rows_ = std::move(loaded);
     deleted_.clear();
-    sums_.clear();
+    sum_.reset();
     make_current(1);
 }
 
@@ -205,7 +210,7 @@ void DataStore::reselectrow(int row) {
     auto record = transaction_.select_row(definition_.select_text() + " where " + definition_.key + " = ?",
                                           {get(row, definition_.key)});
     at(row) = record ? Row{std::move(*record), at(row).arrival} : Row{.status = RowStatus::inserted};
-    sums_.clear();
+    sum_.reset();
     if (!record) deleterow(row);
 }
 

@@ -116,6 +116,8 @@ private:
         std::vector<std::pair<std::size_t, Value>> formers;
         RowStatus status = RowStatus::unchanged;
         bool selected = false;
+        // Its share of the sum, kept so that an edit need not work out every other row again.
+        mutable std::optional<Decimal> summand;
 
         const Value& stored(std::size_t column) const;
     };
@@ -146,7 +148,7 @@ private:
     std::string insert_sql_;
     // By the set of columns that they write.
     std::map<std::uint64_t, std::string> update_sql_;
-    mutable std::map<std::size_t, Decimal> sums_;
+    mutable std::optional<Decimal> sum_;
 };
 
 }  // namespace stockbook

@@ -50,7 +50,7 @@ struct Column {
     std::shared_ptr<CodeTable> codes;
     // Works the cell out from the others of its row.
     std::function<Value(const RowRef&)> computed;
-    // Names the column whose sum over all rows this one gives.
+    // Names the column whose sum over all rows this one gives. A definition has at most one such.
     std::string sum_of;
 
     bool is_number() const { return type == Type::decimal || type == Type::integer; }

@@ -74,6 +74,10 @@ std::optional<Date> Value::date() const {
 }
 
 std::weak_ordering operator<=>(const Value& a, const Value& b) {
+    // Codes are compared far more often than anything else.
+    const auto* a_text = a.get_if<std::string>();
+    const auto* b_text = b.get_if<std::string>();
+    if (a_text && b_text) return *a_text <=> *b_text;
     if (a.data_.index() != b.data_.index() && a.decimal() && b.decimal()) return *a.decimal() <=> *b.decimal();
     return a.data_ <=> b.data_;
 }

@@ -67,6 +67,8 @@ ProductWindow::ProductWindow(Host& its_host)
       cb_add(*this, "cb_add", {"新增(&A)", "Custom039!", "新增一个产品"}, [this] { add(); }),
       st_hint(*this, "st_hint", "不再使用的产品请将状态改为“暂停”", StaticText::Style::hint) {
     cb_ok.look = {.text = "保存(&S)", .picture = "Save!"};
+    // Esc is too easily pressed to drop an hour's typing unasked.
+    cb_cancel.look.cancel = false;
     dw_list.itemchanged = [this](const RowRef& product, std::string_view column, const Value& /*data*/) {
         return typed(product, column);
     };

@@ -1,5 +1,7 @@
 #include "module/stock/stock.h"
 
+#include <cassert>
+
 namespace stockbook {
 
 std::optional<StockFigures> Stock::find(const StockKey& key) {
@@ -8,6 +10,28 @@ std::optional<StockFigures> Stock::find(const StockKey& key) {
         {key.depot_id, key.batchno, key.product_id});
     if (!row) return {};
     return StockFigures{(*row)[0].decimal(), (*row)[1].decimal()};
+}
+
+std::vector<std::optional<StockFigures>> Stock::find_all(const std::vector<StockKey>& keys) {
+    assert(!keys.empty() && keys.size() <= at_a_time);
+    static const std::string select =
+        "select batchno, product_id, qty, price from Tbatch_stock where depot_id = ? and batchno in (" +
+        sql_placeholders(at_a_time) + ") and product_id in (" + sql_placeholders(at_a_time) + ")";
+    Record arguments(1 + 2 * at_a_time);
+    arguments[0] = keys.front().depot_id;
+    for (std::size_t each = 0; each < keys.size(); ++each) {
+        arguments[1 + each] = keys[each].batchno;
+        arguments[1 + at_a_time + each] = keys[each].product_id;
+    }
+
+    std::vector<std::optional<StockFigures>> found(keys.size());
+    host_.sqlca().select(select, arguments, [&](Record& row) {
+        for (std::size_t each = 0; each < keys.size(); ++each) {
+            if (keys[each].product_id == row[1] && keys[each].batchno == row[0])
+                found[each] = {row[2].decimal(), row[3].decimal()};
+        }
+    });
+    return found;
 }
 
 void Stock::add(const StockKey& key, Holding incoming, const Origin& origin) {

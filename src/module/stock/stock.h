@@ -41,6 +41,9 @@ public:
     explicit Stock(Host& host) : host_(host) {}
 
     std::optional<StockFigures> find(const StockKey& key);
+    // The same for up to `at_a_time` rows of one depot, in one statement.
+    static constexpr std::size_t at_a_time = 32;
+    std::vector<std::optional<StockFigures>> find_all(const std::vector<StockKey>& keys);
 
     // Weighs the holding into the row, or makes the row.
     void add(const StockKey& key, Holding incoming, const Origin& origin);

@@ -23,8 +23,9 @@ bool has_book_stock(const RowRef& line) {
     return line["accountqty"].decimal().value_or(0) != 0;
 }
 
-bool is_pooled(const RowRef& line) {
-    return line["aboutprice"] == "0";
+// Goods that the books do not know get a new batch, unless their product is pooled.
+bool opens_batch(const RowRef& line) {
+    return !has_book_stock(line) && line["aboutprice"] != "0";
 }
 
 // "2013年04月13日盘点"
@@ -73,11 +74,20 @@ public:
     }
 
     void confirm_posting() override {
-        for (const RowRef& line : dw_product.rows()) {
-            compare_with_stock(line);
-            if (has_book_stock(line)) continue;
-            if (!host.desktop().confirm(line["product_id"].text() + " 产品在库存中不存在，是否继续？")) {
-                throw StepFailure();
+        for (int next = 1; next <= dw_product.rowcount();) {
+            std::vector<StockKey> keys;
+            for (int ahead = next; dw_product.has_row(ahead) && keys.size() < Stock::at_a_time; ++ahead) {
+                keys.push_back(counted_row(dw_product.row(ahead)));
+            }
+            for (const auto& held : stock.find_all(keys)) {
+                const RowRef line = dw_product.row(next++);
+                if (!opens_batch(line)) compare_with_stock(line, held);
+                if (has_book_stock(line)) continue;
+                if (!host.desktop().confirm(line["product_id"].text() + " 产品在库存中不存在，是否继续？")) {
+                    throw StepFailure();
+                }
+                // What was read ahead is as old as the question.
+                break;
             }
         }
     }
@@ -178,14 +188,14 @@ private:
         require_production_date(line);
     }
 
-    // A count only holds against the book figures that it was taken beside. Returns whether there is a row to
-    // overwrite; a line without book stock that is not pooled gets a new batch, and so has none.
-    bool compare_with_stock(const RowRef& line) {
-        const bool booked = has_book_stock(line);
-        if (!booked && !is_pooled(line)) return false;
-        const auto row = stock.find({depot(), booked ? line["batchno"] : pooled_batch, line["product_id"]});
-        const StockFigures held = row.value_or(StockFigures{0, 0});
+    // The row that a line overwrites, unless it opens a batch.
+    StockKey counted_row(const RowRef& line) const {
+        return {depot(), has_book_stock(line) ? line["batchno"] : pooled_batch, line["product_id"]};
+    }
 
+    // A count only holds against the book figures that it was taken beside.
+    void compare_with_stock(const RowRef& line, const std::optional<StockFigures>& row) const {
+        const StockFigures held = row.value_or(StockFigures{0, 0});
         const auto refuse = [&](std::string_view text) {
             throw StepFailure(line["product_id"].text().append(text), in_line(line, "product_id"));
         };
@@ -193,23 +203,26 @@ private:
             refuse(" 产品帐存数量与当前实际库存数量不相同！请检查所选仓库及是否重复盘点！");
         }
         const auto book_cost = line["oprice"].decimal();
-        if (booked && held.price && book_cost && *held.price != *book_cost) {
+        if (has_book_stock(line) && held.price && book_cost && *held.price != *book_cost) {
             refuse(" 产品原成本价与当前实际库存成本价不相同！请检查所选仓库及是否重复盘点！");
         }
-        return row.has_value();
     }
 
     void of_update_depot() {
         const Value remark = remark_for(header()["start_date"]);
         for (const RowRef& line : dw_product.rows()) {
-            const bool has_row = compare_with_stock(line);
-            if (!has_book_stock(line)) {
-                line.set("batchno", is_pooled(line) ? Value(pooled_batch) : host.getbatchno(line["product_id"]));
+            StockKey key = counted_row(line);
+            std::optional<StockFigures> held;
+            if (opens_batch(line)) {
+                key.batchno = host.getbatchno(key.product_id);
+            } else {
+                held = stock.find(key);
+                compare_with_stock(line, held);
             }
-            const StockKey key{depot(), line["batchno"], line["product_id"]};
+            if (!has_book_stock(line)) line.set("batchno", key.batchno);
             const Holding counted = stock.holding(line["realqty"], line["nprice"]);
             const Origin origin{remark, line["product_no"], line["product_date"].date()};
-            if (has_row) {
+            if (held) {
                 stock.replace(key, counted, origin);
             } else {
                 stock.open_batch(key, counted, origin);

@@ -1,22 +1,10 @@
 #include "platform/qt/grid_model.h"
 
-#include <QApplication>
-#include <QFont>
-#include <QPalette>
 #include <algorithm>
 
 #include "platform/qt/to_qt.h"
 
 namespace stockbook::qt {
-namespace {
-
-QColor blend(const QColor& base, const QColor& tint, float share) {
-    const auto mix = [share](float a, float b) { return a + (b - a) * share; };
-    return QColor::fromRgbF(mix(base.redF(), tint.redF()), mix(base.greenF(), tint.greenF()),
-                            mix(base.blueF(), tint.blueF()));
-}
-
-}  // namespace
 
 bool GridModel::refresh() {
     const int lines = dw_.rowcount() + static_cast<int>(dw_.subtotals.size());
@@ -69,37 +57,12 @@ int GridModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
-    const std::size_t column_index = column_at(index);
-    const Column& column = dw_.definition().columns[column_index];
-    const Subtotal* subtotal = subtotal_at(index.row());
+    if (role != Qt::DisplayRole) return {};
+    const std::size_t column = column_at(index);
+    if (const Subtotal* subtotal = subtotal_at(index.row())) return to_qt(dw_.subtotal_text(*subtotal, column));
     const int row = row_at(index);
-    if (!subtotal && !dw_.has_row(row)) return {};
-
-    const QPalette palette = QApplication::palette();
-    switch (role) {
-        case Qt::DisplayRole:
-            return to_qt(subtotal ? dw_.subtotal_text(*subtotal, column_index)
-                                  : column.display_text(dw_.get(row, column_index)));
-        case Qt::TextAlignmentRole:
-            return (Qt::AlignVCenter | (column.is_number() ? Qt::AlignRight : Qt::AlignLeft)).toInt();
-        case Qt::BackgroundRole: return subtotal ? palette.window() : background(row, column_index);
-        case Qt::ForegroundRole: return !subtotal && dw_.isselected(row) ? palette.highlightedText() : palette.text();
-        case Qt::FontRole: {
-            if (!subtotal) return {};
-            QFont bold;
-            bold.setBold(true);
-            return bold;
-        }
-        default: return {};
-    }
-}
-
-// Grey says "not for typing", so it is used only where some cells are.
-QVariant GridModel::background(int row, std::size_t column) const {
-    const QPalette palette = QApplication::palette();
-    if (dw_.isselected(row)) return palette.highlight();
-    const QColor plain = (dw_.settings.readonly || dw_.is_editable(column) ? palette.base() : palette.window()).color();
-    return row == dw_.getrow() ? blend(plain, palette.highlight().color(), 0.14F) : plain;
+    if (!dw_.has_row(row)) return {};
+    return to_qt(dw_.definition().columns[column].display_text(dw_.get(row, column)));
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -29,7 +29,6 @@ private:
     // The number of subtotals that stand above this line.
     int subtotals_above(int line) const;
     const Subtotal* subtotal_at(int line) const;
-    QVariant background(int row, std::size_t column) const;
 
     DataWidget& dw_;
     std::vector<std::size_t> columns_;

@@ -4,7 +4,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "platform/qt/to_qt.h"
@@ -13,6 +12,10 @@ namespace stockbook::qt {
 namespace {
 
 using gesture::Selecting;
+
+bool has_button(const DataWidget& dw, std::size_t column) {
+    return dw.definition().columns[column].has_button && dw.is_editable(column);
+}
 
 QRect button_in(const QRect& cell) {
     return {cell.right() - cell.height() + 2, cell.top() + 1, cell.height() - 2, cell.height() - 2};
@@ -23,36 +26,66 @@ Selecting selecting_with(Qt::KeyboardModifiers keys) {
     return keys.testFlag(Qt::ControlModifier) ? Selecting::toggle : Selecting::only;
 }
 
-// Adds a cell's own button, and the frame that shows where the cursor is.
-class CellPainter final : public QStyledItemDelegate {
+QColor blend(const QColor& base, const QColor& tint, float share) {
+    const auto mix = [share](float a, float b) { return a + (b - a) * share; };
+    return QColor::fromRgbF(mix(base.redF(), tint.redF()), mix(base.greenF(), tint.greenF()),
+                            mix(base.blueF(), tint.blueF()));
+}
+
+// Paints cells itself: through the style, a screenful takes most of a frame.
+class CellPainter final : public QAbstractItemDelegate {
 public:
     CellPainter(DataWidget& dw, const GridModel& model, QObject* parent)
-        : QStyledItemDelegate(parent), dw_(dw), model_(model) {}
+        : QAbstractItemDelegate(parent), dw_(dw), model_(model) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const int row = model_.row_at(index);
         const std::size_t column = model_.column_at(index);
-        const bool has_button = dw_.definition().columns[column].has_button && dw_.is_editable(column);
+        const bool selected = dw_.has_row(row) && dw_.isselected(row);
+        painter->fillRect(option.rect,
+                          selected ? option.palette.highlight().color() : background(option.palette, row, column));
 
-        QStyleOptionViewItem cell = option;
-        cell.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
-        if (has_button) cell.rect.setRight(button_in(option.rect).left() - 1);
-        QStyledItemDelegate::paint(painter, cell, index);
-        if (has_button) {
-            QStyleOptionButton button;
-            button.initFrom(option.widget);
-            button.rect = button_in(option.rect);
-            button.state = QStyle::State_Enabled | QStyle::State_Raised;
-            button.text = "…";
-            QApplication::style()->drawControl(QStyle::CE_PushButton, &button, painter);
+        QRect cell = option.rect;
+        if (has_button(dw_, column)) {
+            paint_button(*painter, option);
+            cell.setRight(button_in(option.rect).left() - 1);
+        }
+        if (const QString text = index.data().toString(); !text.isEmpty()) {
+            const QRect room = cell.adjusted(margin(option), 0, -margin(option), 0);
+            const Qt::Alignment side = dw_.definition().columns[column].is_number() ? Qt::AlignRight : Qt::AlignLeft;
+            painter->setPen((selected ? option.palette.highlightedText() : option.palette.text()).color());
+            painter->drawText(room, static_cast<int>(side | Qt::AlignVCenter) | Qt::TextSingleLine,
+                              option.fontMetrics.elidedText(text, Qt::ElideRight, room.width()));
         }
         if (dw_.window().focus() == &dw_ && row == dw_.getrow() && column == dw_.getcolumn()) {
             painter->setPen(option.palette.highlight().color().darker());
-            painter->drawRect(cell.rect.adjusted(0, 0, -1, -1));
+            painter->drawRect(cell.adjusted(0, 0, -1, -1));
         }
     }
 
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return option.fontMetrics.size(Qt::TextSingleLine, index.data().toString()) + QSize(2 * margin(option) + 1, 0);
+    }
+
 private:
+    static int margin(const QStyleOptionViewItem& option) { return option.fontMetrics.height() / 5; }
+
+    // Grey says "not for typing", so it is used only where some cells are.
+    QColor background(const QPalette& palette, int row, std::size_t column) const {
+        const bool white = row > 0 && (dw_.settings.readonly || dw_.is_editable(column));
+        const QColor plain = (white ? palette.base() : palette.window()).color();
+        return row == dw_.getrow() ? blend(plain, palette.highlight().color(), 0.14F) : plain;
+    }
+
+    static void paint_button(QPainter& painter, const QStyleOptionViewItem& option) {
+        QStyleOptionButton button;
+        button.initFrom(option.widget);
+        button.rect = button_in(option.rect);
+        button.state = QStyle::State_Enabled | QStyle::State_Raised;
+        button.text = "…";
+        QApplication::style()->drawControl(QStyle::CE_PushButton, &button, &painter);
+    }
+
     DataWidget& dw_;
     const GridModel& model_;
 };
@@ -122,9 +155,7 @@ QWidget* Table::key_target() {
 }
 
 QRect Table::button_rect(const QModelIndex& index) const {
-    const std::size_t column = model_->column_at(index);
-    return dw_.definition().columns[column].has_button && dw_.is_editable(column) ? button_in(visualRect(index))
-                                                                                  : QRect();
+    return has_button(dw_, model_->column_at(index)) ? button_in(visualRect(index)) : QRect();
 }
 
 void Table::place_editor() {

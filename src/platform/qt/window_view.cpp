@@ -117,6 +117,10 @@ void WindowView::refresh(const std::string& status) {
 
 void WindowView::closeEvent(QCloseEvent* event) {
     event->ignore();
+    press_close_box();
+}
+
+void WindowView::press_close_box() {
     if (window_->look().title_bar != TitleBar::bare) stage_.perform([this] { gesture::close(*window_); });
 }
 
@@ -126,6 +130,8 @@ void WindowView::keyPressEvent(QKeyEvent* event) {
         auto* button = dynamic_cast<Button*>(control);
         if (button && button->look.cancel) return stage_.perform([button] { gesture::press(*button); });
     }
+    // In a dialog without a cancel button it stands for the close box.
+    if (window_->look().modal) press_close_box();
 }
 
 bool WindowView::focusNextPrevChild(bool next) {

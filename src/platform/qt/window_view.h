@@ -23,6 +23,7 @@ private:
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
+    void press_close_box();
     void add_menus(QBoxLayout& frame);
     void add(QBoxLayout& box, const Layout& layout);
     ControlView* make_view(Control& control);
