@@ -170,6 +170,7 @@ void AppHost::save_as(const DataWidget& dw) {
     const auto& columns = dw.definition().columns;
     const auto& shown = dw.shown_columns();
     std::vector<std::string> headings;
+    headings.reserve(shown.size());
     for (const std::size_t column : shown) headings.push_back(columns[column].label);
     const auto cell = [&](std::size_t row, std::size_t place) {
         const Column& column = columns[shown[place]];

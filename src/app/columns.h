@@ -10,7 +10,7 @@ class Spec {
 public:
     // Read from and stored in the database column of the same name, unless told otherwise.
     Spec(std::string name, std::string label, Type type, int width)
-        : column_{.name = name, .label = std::move(label), .type = type, .width = width, .source = name} {}
+        : column_{.name = name, .label = std::move(label), .type = type, .width = width, .source = std::move(name)} {}
 
     operator Column() const { return column_; }
 

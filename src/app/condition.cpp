@@ -18,7 +18,7 @@ std::string compared(const std::string& source, Comparison comparison, const std
 std::string compared_with_day(const std::string& source, Comparison comparison, Date day) {
     const std::string first = day.text();
     const std::string last = first + " 23:59:59";
-    const std::string within = source + " between " + sql_literal(first) + " and " + sql_literal(last);
+    std::string within = source + " between " + sql_literal(first) + " and " + sql_literal(last);
     switch (comparison) {
         case Comparison::equal: return within;
         case Comparison::unequal: return "(not " + within + " or " + source + " is null)";

@@ -22,7 +22,7 @@ int whole_number(const std::string& word) {
 template <class Kind>
 Kind& any_control(Window& window, const std::string& name) {
     auto* control = dynamic_cast<Kind*>(window.find_control(name));
-    require(control != nullptr, window.name() + " has no such control: " + name);
+    if (!control) throw std::runtime_error(window.name() + " has no such control: " + name);
     return *control;
 }
 
@@ -252,7 +252,7 @@ void Player::show_cells(const Words& words) {
 // While a button has the focus, the cursor still stands in the cell that had it last.
 void Player::show_cursor() {
     const DataWidget* dw = station_.top()->cursor();
-    require(dw != nullptr, "no cell has had the focus");
+    if (!dw) throw std::runtime_error("no cell has had the focus");
     script_.print(dw->name() + " " + std::to_string(dw->getrow()) + " " +
                   dw->definition().columns[dw->getcolumn()].name);
 }

@@ -90,9 +90,10 @@ void write_workbook(const std::string& path, const std::vector<std::string>& hea
     if (!workbook) throw WorkbookError("无法创建工作簿");
 
     SheetWriter sheet(workbook.get());
-    for (lxw_col_t column = 0; column < headings.size(); ++column) sheet.write_heading(column, headings[column]);
+    const auto columns = static_cast<lxw_col_t>(headings.size());
+    for (lxw_col_t column = 0; column < columns; ++column) sheet.write_heading(column, headings[column]);
     for (lxw_row_t row = 0; row < rows; ++row) {
-        for (lxw_col_t column = 0; column < headings.size(); ++column) sheet.write(row + 1, column, cell(row, column));
+        for (lxw_col_t column = 0; column < columns; ++column) sheet.write(row + 1, column, cell(row, column));
     }
     check(workbook_close(workbook.release()));
 }
