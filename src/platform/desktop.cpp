@@ -1,6 +1,7 @@
 #include "platform/desktop.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/connection.h"
 
@@ -41,6 +42,20 @@ Window* Desktop::find(std::string_view name) const {
 
 void Desktop::hyperlinktourl(const std::string& address) {
     if (!screen_.browse(address)) status("找不到或无法打开页面：" + address);
+}
+
+// A timer can still press a button while a box is showing, as after two quick access keys.
+void Desktop::dispatch(Window& window, const std::function<void()>& action) {
+    // The action may close the window under its own feet.
+    const auto alive = window.shared_from_this();
+    if (!window.is_open()) return;
+    if (acting_ && (acting_ == &window || !window.look().modal || windows_.back() != alive)) return;
+
+    activate(window);
+    status_.clear();
+    Window* const outer = std::exchange(acting_, &window);
+    guarded(action);
+    acting_ = outer;
 }
 
 void Desktop::guarded(const std::function<void()>& handler) {

@@ -13,8 +13,7 @@ public:
     // Runs the window's `open` and shows it. For a modal window it returns when that is closed.
     void open(const std::shared_ptr<Window>& window);
     void bring_to_top(Window& window);
-    // The clerk has turned to this window.
-    void activate(Window& window);
+
     // The topmost comes last.
     const std::vector<std::shared_ptr<Window>>& windows() const { return windows_; }
     Window* find(std::string_view name) const;
@@ -29,16 +28,22 @@ public:
     void status(std::string text) { status_ = std::move(text); }
     const std::string& status() const { return status_; }
 
+    // Runs what the clerk has done to a window, unless another action is still under way and the window is not the
+    // dialog that it waits for.
+    void dispatch(Window& window, const std::function<void()>& action);
     // Runs a handler. A database error that it has no answer to ends it, and stands in the status line.
     void guarded(const std::function<void()>& handler);
 
 private:
     friend class Window;
     void remove(Window& window);
+    void activate(Window& window);
 
     Screen& screen_;
     std::vector<std::shared_ptr<Window>> windows_;
     std::string status_;
+    // Whose action is under way, the innermost.
+    Window* acting_ = nullptr;
 };
 
 }  // namespace stockbook

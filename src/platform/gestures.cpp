@@ -8,12 +8,7 @@ namespace stockbook::gesture {
 namespace {
 
 void act(Window& window, const std::function<void()>& action) {
-    // The action may close the window under its own feet.
-    const auto alive = window.shared_from_this();
-    if (!window.is_open()) return;
-    window.desktop().activate(window);
-    window.desktop().status({});
-    window.desktop().guarded(action);
+    window.desktop().dispatch(window, action);
 }
 
 void act_in(DataWidget& dw, const std::function<void()>& action) {

@@ -80,6 +80,17 @@ TEST_F(Keyboard, AnAccessKeySavesWhatIsStillBeingTyped) {
     EXPECT_EQ(desk.sql("select qty, amt from Tinput natural join Tinput_product"), Texts{"7|56"});
 }
 
+TEST_F(Keyboard, ALatePressDoesNothingBehindADialog) {
+    auto& late = desk.control<Button>("cb_exit");
+    desk.in_dialog = [&](Window& /*picker*/) {
+        hands.press(late);
+        desk.click("cb_cancel");
+    };
+    hands.click_cell_button(desk.control("dw_detail"), 1, 0);
+    EXPECT_EQ(desk.said, Texts{});
+    EXPECT_EQ(desk.top().name(), "w_input_input");
+}
+
 TEST_F(Keyboard, ProductsArePickedWithoutTheMouse) {
     desk.in_dialog = [this](Window& /*picker*/) {
         write("螺");

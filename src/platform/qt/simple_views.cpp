@@ -51,6 +51,8 @@ private:
     // QSlider takes no notice of the mouse while it has a single position.
     void mousePressEvent(QMouseEvent* event) override {
         minimum() < maximum() ? QSlider::mousePressEvent(event) : setSliderDown(true);
+        // A question may open and swallow the release, and the slider would run on behind it.
+        setRepeatAction(SliderNoAction);
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
         minimum() < maximum() ? QSlider::mouseReleaseEvent(event) : setSliderDown(false);
