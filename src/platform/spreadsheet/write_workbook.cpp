@@ -1,7 +1,11 @@
 #include <xlsxwriter.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "platform/workbook.h"
 
@@ -35,6 +39,73 @@ lxw_datetime to_cell(DateTime moment) {
             .sec = static_cast<double>(clock.seconds().count())};
 }
 
+// A well-formed UTF-8 sequence, or the longest start of one that breaks off (at least a byte), as Unicode counts
+// the parts to replace.
+struct Sequence {
+    std::size_t length;
+    std::optional<char32_t> character;
+};
+
+Sequence first_sequence(std::string_view text) {
+    const auto byte = [&text](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return {1, lead};
+    std::size_t length = 0;
+    char32_t character = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xbf;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+        character = lead & 0x1fU;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        character = lead & 0x0fU;
+        if (lead == 0xe0) low = 0xa0;   // no overlong form
+        if (lead == 0xed) high = 0x9f;  // no surrogate
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        character = lead & 0x07U;
+        if (lead == 0xf0) low = 0x90;
+        if (lead == 0xf4) high = 0x8f;  // nothing beyond U+10FFFF
+    } else {
+        return {1, std::nullopt};
+    }
+    for (std::size_t at = 1; at < length; ++at) {
+        if (at >= text.size() || byte(at) < low || byte(at) > high) return {at, std::nullopt};
+        character = (character << 6U) | (byte(at) & 0x3fU);
+        low = 0x80;
+        high = 0xbf;
+    }
+    return {length, character};
+}
+
+// A reader takes "_x0041_" for the character U+0041.
+bool looks_escaped(std::string_view text) {
+    const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    return text.size() >= 7 && text.starts_with("_x") && std::all_of(text.begin() + 2, text.begin() + 6, hex) &&
+           text[6] == '_';
+}
+
+// A text as a reader will show it again. What XML cannot hold (bytes that are no UTF-8, U+0000, U+FFFE and U+FFFF)
+// becomes U+FFFD; an underscore that would start an escape is itself escaped. The library escapes the control
+// characters, and keeps the blanks at either end.
+std::string cell_text(std::string_view text) {
+    std::string held;
+    held.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const auto [length, character] = first_sequence(text.substr(at));
+        if (!character || *character == 0 || *character == 0xfffe || *character == 0xffff) {
+            held += "\uFFFD";
+        } else if (looks_escaped(text.substr(at))) {
+            held += "_x005F_";
+        } else {
+            held.append(text.substr(at, length));
+        }
+        at += length;
+    }
+    return held;
+}
+
 class SheetWriter {
 public:
     explicit SheetWriter(lxw_workbook* workbook)
@@ -52,7 +123,7 @@ public:
     void write_heading(lxw_col_t column, const std::string& heading) {
         constexpr double wide_enough_for_a_moment = 19;
         check(worksheet_set_column(sheet_, column, column, wide_enough_for_a_moment, nullptr));
-        check(worksheet_write_string(sheet_, 0, column, heading.c_str(), heading_));
+        check(worksheet_write_string(sheet_, 0, column, cell_text(heading).c_str(), heading_));
     }
 
     void write(lxw_row_t row, lxw_col_t column, const Value& value) {
@@ -63,17 +134,11 @@ public:
             lxw_datetime cell = to_cell(moment ? *moment : DateTime{*date});
             check(worksheet_write_datetime(sheet_, row, column, &cell, moment ? datetime_ : date_));
         } else if (!value.empty()) {
-            write_text(row, column, value.text());
+            check(worksheet_write_string(sheet_, row, column, cell_text(value.text()).c_str(), nullptr));
         }
     }
 
 private:
-    // The library takes a text of the form "<r>…</r>" for its own markup and would write it unescaped.
-    void write_text(lxw_row_t row, lxw_col_t column, const std::string& text) {
-        const bool like_markup = text.starts_with("<r>") && text.ends_with("</r>");
-        check(worksheet_write_string(sheet_, row, column, (like_markup ? text + " " : text).c_str(), nullptr));
-    }
-
     lxw_worksheet* sheet_;
     lxw_format* heading_;
     lxw_format* date_;
