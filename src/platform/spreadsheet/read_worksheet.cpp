@@ -14,17 +14,39 @@
 namespace stockbook {
 namespace {
 
-// Runs in a process of its own, so that no damaged file can crash or hang the program. Ends each cell with a NUL.
+// Runs in a process of its own, so that no damaged file can crash or hang the program, and ends with the program
+// even while it waits for a file that never comes. Ends each cell with a NUL.
 constexpr const char* reader = R"(
-import decimal, io, resource, sys, xlrd
-resource.setrlimit(resource.RLIMIT_AS, (2 << 30, 2 << 30))
+import ctypes, datetime, decimal, io, os, resource, signal, sys, xlrd
+PR_SET_PDEATHSIG = 1
+ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+if os.getppid() != int(sys.argv[3]):
+    sys.exit(1)
+hard = resource.getrlimit(resource.RLIMIT_AS)[1]
+limit = 2 << 30 if hard == resource.RLIM_INFINITY else min(hard, 2 << 30)
+resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
 contents, columns = open(sys.argv[1], 'rb').read(), int(sys.argv[2])
 if not contents or contents.startswith(b'PK'):
     sys.exit(1)
-sheet = xlrd.open_workbook(file_contents=contents, logfile=io.StringIO(), on_demand=True).sheet_by_index(0)
+book = xlrd.open_workbook(file_contents=contents, logfile=io.StringIO(), on_demand=True)
+sheet = book.sheet_by_index(0)
+
+# As a spreadsheet shows it, so that a date is no number; one that it cannot show is hashes.
+def moment(serial):
+    try:
+        year, month, day, hour, minute, second = xlrd.xldate_as_tuple(serial, book.datemode)
+    except xlrd.XLDateError:
+        return '########'
+    clock = datetime.time(hour, minute, second).isoformat()
+    if (year, month, day) == (0, 0, 0):
+        return clock
+    date = datetime.date(year, month, day).isoformat()
+    return date if clock == '00:00:00' else date + ' ' + clock
 
 def text(cell):
-    if cell.ctype in (xlrd.XL_CELL_NUMBER, xlrd.XL_CELL_DATE):
+    if cell.ctype == xlrd.XL_CELL_DATE:
+        return moment(cell.value)
+    if cell.ctype == xlrd.XL_CELL_NUMBER:
         whole = cell.value.is_integer() and abs(cell.value) < 2 ** 53
         return format(decimal.Decimal(int(cell.value) if whole else '%.15g' % cell.value), 'f')
     if cell.ctype == xlrd.XL_CELL_BOOLEAN:
@@ -38,6 +60,12 @@ for row in range(sheet.nrows):
     cells += [''] * (columns - len(cells))
     sys.stdout.buffer.write(''.join(cell + '\0' for cell in cells).encode('utf-8', 'replace'))
 )";
+
+// What the reader may hand back. No genuine sheet of opening stock comes near: a code, a quantity or a price takes a
+// few dozen bytes, and the 65,536 rows that an .xls sheet can have at most take some megabytes of such cells. A hostile
+// workbook can have its cells share one text of 32,767 characters, and expand to gigabytes.
+constexpr std::size_t longest_cell = 1'000;
+constexpr std::size_t most_bytes = 32 << 20;
 
 // A program whose standard output we read. It does not outlive this object.
 class Child {
@@ -75,7 +103,8 @@ public:
         waitpid(pid_, nullptr, 0);
     }
 
-    std::string read_all(std::chrono::milliseconds time_limit) {
+    // Gives up as soon as more than `most` bytes have come.
+    std::string read_all(std::chrono::milliseconds time_limit, std::size_t most) {
         using Clock = std::chrono::steady_clock;
         const auto deadline = Clock::now() + time_limit;
         std::string output;
@@ -86,6 +115,7 @@ public:
             const ssize_t count = read(output_, buffer.data(), buffer.size());
             if (count == 0) return output;
             if (count > 0) output.append(buffer.data(), static_cast<std::size_t>(count));
+            if (output.size() > most) throw WorkbookError("工作表的内容超过了导入的上限");
         }
         throw WorkbookError("读取文件超时");
     }
@@ -104,12 +134,13 @@ private:
 }  // namespace
 
 Worksheet read_worksheet(const std::string& path, std::size_t columns, std::chrono::milliseconds time_limit) {
-    Child child({STOCKBOOK_PYTHON, "-I", "-c", reader, path, std::to_string(columns)});
-    std::istringstream cells(child.read_all(time_limit));
+    Child child({STOCKBOOK_PYTHON, "-I", "-c", reader, path, std::to_string(columns), std::to_string(getpid())});
+    std::istringstream cells(child.read_all(time_limit, most_bytes));
     if (!child.succeeded()) throw WorkbookError("文件不存在、已损坏或不是 .xls 工作簿：" + path);
 
     Worksheet sheet;
     for (std::string cell; std::getline(cells, cell, '\0');) {
+        if (cell.size() > longest_cell) throw WorkbookError("工作表中有超过导入上限的长单元格");
         if (sheet.empty() || sheet.back().size() == columns) sheet.emplace_back();
         sheet.back().push_back(std::move(cell));
     }
