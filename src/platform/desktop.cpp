@@ -58,11 +58,19 @@ void Desktop::dispatch(Window& window, const std::function<void()>& action) {
     acting_ = outer;
 }
 
+// Whatever else escapes a handler ends its action and nothing more: the stack has unwound, so any unit of work has
+// been rolled back and the memory that ran out has been given back.
 void Desktop::guarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const DatabaseError& error) {
         status(std::string("数据库错误：") + error.what());
+    } catch (const std::bad_alloc&) {
+        notice("内存不足，操作没有完成。");
+    } catch (const std::exception& error) {
+        notice(std::string("程序出错，操作没有完成：") + error.what());
+    } catch (...) {
+        notice("程序出错，操作没有完成。");
     }
 }
 

@@ -31,7 +31,8 @@ public:
     // Runs what the clerk has done to a window, unless another action is still under way and the window is not the
     // dialog that it waits for.
     void dispatch(Window& window, const std::function<void()>& action);
-    // Runs a handler. A database error that it has no answer to ends it, and stands in the status line.
+    // Runs a handler. A database error that it has no answer to ends it, and stands in the status line; any other
+    // exception ends it with a notice. None goes further.
     void guarded(const std::function<void()>& handler);
 
 private:

@@ -35,7 +35,7 @@ void DocumentWindow::audit() {
         document->header().set("stat_flag", "1");
         try {
             stamp_and_commit(work);
-        } catch (const DatabaseError&) {
+        } catch (...) {
             document->header().set("stat_flag", "0");
             throw;
         }
