@@ -34,6 +34,10 @@ def limit_memory():
     resource.setrlimit(resource.RLIMIT_AS, (MEMORY, MEMORY))
 
 
+# AddressSanitizer reserves terabytes of address space: a sanitized program is tested without the limit.
+MEMORY_LIMIT = None if os.environ.get("STOCKBOOK_SANITIZED") else limit_memory
+
+
 def children_of(parent):
     found = []
     for entry in pathlib.Path("/proc").iterdir():
@@ -63,7 +67,7 @@ class WorkbookReader(unittest.TestCase):
     def test_a_workbook_beyond_the_bounds_is_refused_and_the_program_goes_on(self):
         script = self.folder / "shared_text.replay"
         script.write_text(SCRIPT.format(workbooks=self.workbooks))
-        ended = subprocess.run([os.environ["STOCKBOOK_REPLAY"], script], preexec_fn=limit_memory,
+        ended = subprocess.run([os.environ["STOCKBOOK_REPLAY"], script], preexec_fn=MEMORY_LIMIT,
                                capture_output=True, text=True)
         self.assertEqual(ended.returncode, 0, ended.stdout + ended.stderr)
 

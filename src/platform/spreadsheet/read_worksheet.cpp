@@ -22,9 +22,8 @@ PR_SET_PDEATHSIG = 1
 ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
 if os.getppid() != int(sys.argv[3]):
     sys.exit(1)
-hard = resource.getrlimit(resource.RLIMIT_AS)[1]
-limit = 2 << 30 if hard == resource.RLIM_INFINITY else min(hard, 2 << 30)
-resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+limits = [each for each in resource.getrlimit(resource.RLIMIT_AS) if each != resource.RLIM_INFINITY]
+resource.setrlimit(resource.RLIMIT_AS, (min(limits + [2 << 30]),) * 2)
 contents, columns = open(sys.argv[1], 'rb').read(), int(sys.argv[2])
 if not contents or contents.startswith(b'PK'):
     sys.exit(1)
