@@ -8,51 +8,98 @@
 namespace stockbook::test {
 namespace {
 
-class EscapingException : public AtADesk {
-protected:
-    // Has each statement of a receipt's audit, up to its COMMIT, throw in turn.
-    void audit_throwing_at_each_statement(const std::function<void()>& raise, const std::string& report) {
-        desk.sql("insert into Tproduct (product_id, name, aboutprice, bprice) values ('P1', '螺丝', '0', '8')");
-        desk.open("w_input_list");
-        desk.open("w_input_input");
-        desk.type("dw_detail", 1, "product_id", "P1");
-        desk.type("dw_detail", 1, "qty", "2");
-
-        int failing = 1;
-        for (;; ++failing) {
-            SCOPED_TRACE("statement " + std::to_string(failing));
-            int count = 0;
-            bool committed = false;
-            desk.station().before_statement = [&](std::string_view sql) {
-                if (committed) return;
-                committed = sql == "commit";
-                if (++count == failing) raise();
-            };
-            desk.said.clear();
-            desk.click("cb_check");
-            desk.station().before_statement = {};
-            if (count < failing) break;
-
-            ASSERT_EQ(desk.said, Texts{report});
-            ASSERT_EQ(desk.sql("select count(*) from Tinput union all select count(*) from Tbatch_stock"),
-                      (Texts{"0", "0"}));
-            ASSERT_EQ(desk.host().desktop().windows().size(), 2U);
-            ASSERT_EQ(desk.top().name(), "w_input_input");
-        }
-        EXPECT_GE(failing, 8);
-        EXPECT_EQ(desk.said, Texts{"保存成功!"});
-        EXPECT_EQ(desk.sql("select stat_flag from Tinput union all select qty from Tbatch_stock"), (Texts{"1", "2"}));
-    }
+struct Action {
+    std::string name;
+    // Leaves the window on top in which `button` does the work.
+    std::function<void(Desk&)> prepare;
+    std::string button;
+    std::string success;
+    // The receipt's status and the stock after the work.
+    Texts after;
 };
 
-TEST_F(EscapingException, OfMemoryIsReportedAndItsWorkRolledBack) {
-    audit_throwing_at_each_statement([] { throw std::bad_alloc(); }, "内存不足，操作没有完成。");
+struct Escaping {
+    std::string name;
+    std::function<void()> raise;
+    std::string report;
+};
+
+void PrintTo(const Action& action, std::ostream* out) {
+    *out << action.name;
 }
 
-TEST_F(EscapingException, OfAnyOtherKindIsReportedWithItsText) {
-    audit_throwing_at_each_statement([] { throw std::out_of_range("position 7"); },
-                                     "程序出错，操作没有完成：position 7");
+void PrintTo(const Escaping& escaping, std::ostream* out) {
+    *out << escaping.name;
 }
+
+void enter_receipt(Desk& desk) {
+    desk.sql("insert into Tproduct (product_id, name, aboutprice, bprice) values ('P1', '螺丝', '0', '8')");
+    desk.open("w_input_list");
+    desk.open("w_input_input");
+    desk.type("dw_detail", 1, "product_id", "P1");
+    desk.type("dw_detail", 1, "qty", "2");
+}
+
+void view_audited_receipt(Desk& desk) {
+    enter_receipt(desk);
+    desk.click("cb_check");
+    desk.close_all();
+    desk.open("w_input_list");
+    desk.query_all("cb_query");
+    desk.click("cb_modify");
+}
+
+const Action audit{"audit", enter_receipt, "cb_check", "保存成功!", {"1", "2"}};
+const Action cancel{"cancel_audit", view_audited_receipt, "cb_red", "取消审核成功！", {"0", "0"}};
+const Action deletion{"delete", view_audited_receipt, "cb_delete", "保存成功!", {"0"}};
+
+const Escaping memory{"memory", [] { throw std::bad_alloc(); }, "内存不足，操作没有完成。"};
+const Escaping other{"other", [] { throw std::out_of_range("position 7"); }, "程序出错，操作没有完成：position 7"};
+
+class EscapingException : public AtADesk, public testing::WithParamInterface<std::tuple<Action, Escaping>> {
+protected:
+    Texts stored() { return desk.sql("select stat_flag from Tinput union all select qty from Tbatch_stock"); }
+};
+
+TEST_P(EscapingException, IsReportedAtEachStatementAndItsWorkRolledBack) {
+    const auto& [action, escaping] = GetParam();
+    action.prepare(desk);
+    const Texts before = stored();
+    const std::size_t windows = desk.host().desktop().windows().size();
+    const std::string top = desk.top().name();
+
+    int failing = 1;
+    for (;; ++failing) {
+        SCOPED_TRACE("statement " + std::to_string(failing));
+        int count = 0;
+        bool committed = false;
+        desk.station().before_statement = [&](std::string_view sql) {
+            if (committed) return;
+            committed = sql == "commit";
+            if (++count == failing) escaping.raise();
+        };
+        desk.said.clear();
+        desk.click(action.button);
+        desk.station().before_statement = {};
+        if (count < failing) break;
+
+        ASSERT_FALSE(desk.said.empty());
+        ASSERT_EQ(desk.said.back(), escaping.report);
+        ASSERT_EQ(stored(), before);
+        ASSERT_EQ(desk.host().desktop().windows().size(), windows);
+        ASSERT_EQ(desk.top().name(), top);
+    }
+    EXPECT_GE(failing, 8);
+    ASSERT_FALSE(desk.said.empty());
+    EXPECT_EQ(desk.said.back(), action.success);
+    EXPECT_EQ(stored(), action.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(OfEachKind, EscapingException,
+                         testing::Combine(testing::Values(audit, cancel, deletion), testing::Values(memory, other)),
+                         [](const auto& each) {
+                             return std::get<0>(each.param).name + "_" + std::get<1>(each.param).name;
+                         });
 
 }  // namespace
 }  // namespace stockbook::test

@@ -67,7 +67,7 @@ void MaintenanceWindow::cancel_audit() {
         try {
             dw_master.update(work);
             work.commit();
-        } catch (const DatabaseError&) {
+        } catch (...) {
             dw_master.put_back_all();
             throw;
         }
