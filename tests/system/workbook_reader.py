@@ -67,8 +67,8 @@ class WorkbookReader(unittest.TestCase):
     def test_a_workbook_beyond_the_bounds_is_refused_and_the_program_goes_on(self):
         script = self.folder / "shared_text.replay"
         script.write_text(SCRIPT.format(workbooks=self.workbooks))
-        ended = subprocess.run([os.environ["STOCKBOOK_REPLAY"], script], preexec_fn=MEMORY_LIMIT,
-                               capture_output=True, text=True)
+        ended = subprocess.run([os.environ["STOCKBOOK_REPLAY"], "--widgets", script], preexec_fn=MEMORY_LIMIT,
+                               env=os.environ | {"QT_QPA_PLATFORM": "offscreen"}, capture_output=True, text=True)
         self.assertEqual(ended.returncode, 0, ended.stdout + ended.stderr)
 
     def test_the_reader_ends_with_the_program(self):
