@@ -3,7 +3,8 @@ stored once, by its number.
 
 This stops the server, so it needs a cluster of its own:
     scripts/with-postgres tests/on-postgres python3 tests/system/server_restart.py
-Nothing here is left to chance: a proxy strikes when it sees a chosen statement.
+Nothing here is left to chance: a proxy strikes when it sees a chosen statement, and where a stopped backend is
+ended while it holds a COMMIT, whether that takes or not, the books must come out the same.
 """
 
 import contextlib
