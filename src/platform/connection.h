@@ -40,6 +40,12 @@ struct CommitInDoubt : DatabaseUnavailable {
 // How long anything waits for a lock before it gives up.
 inline constexpr std::chrono::milliseconds lock_patience{4000};
 
+// How long a statement or COMMIT may wait for its server without hearing from it before it fails, and the connection
+// is given up, since nobody knows what state it is in. A server that works on a statement says nothing until it is
+// done, so this must outlast the longest one: a document's 20,000 lines written at once, on a busy server, after a wait
+// for its lock. An adapter that can tell a server which has stopped working gives up sooner.
+inline constexpr std::chrono::seconds reply_patience{30};
+
 using Record = std::vector<Value>;
 // Is handed each row of a result, may move from it, and must not use the connection meanwhile.
 using RecordSink = std::function<void(Record&)>;

@@ -1,18 +1,22 @@
-"""The PostgreSQL server goes away in mid-work, or the reply to a COMMIT does: the work is stored once, by its number.
+"""The PostgreSQL server goes away in mid-work, the reply to a COMMIT does, or a backend stops answering: the work is
+stored once, by its number.
 
 This stops the server, so it needs a cluster of its own:
     scripts/with-postgres tests/on-postgres python3 tests/system/server_restart.py
-Nothing here is left to chance or to timing: a proxy strikes when it sees a chosen statement.
+Nothing here is left to chance: a proxy strikes when it sees a chosen statement, and where a stopped backend is
+ended while it holds a COMMIT, whether that takes or not, the books must come out the same.
 """
 
 import contextlib
 import itertools
 import os
 import select
+import signal
 import socket
 import socketserver
 import subprocess
 import threading
+import time
 import unittest
 import uuid
 from concurrent.futures import ThreadPoolExecutor
@@ -25,6 +29,9 @@ SERVER = urlsplit(os.environ["STOCKBOOK_DATABASE"])
 COMMIT = b"commit\0"
 NUMBER = "KI202403010001"
 LOGGED_AS = {"save": "新增", "audit": "审核", "cancel": "取消审核", "delete": "删除"}
+# Seconds within which a workstation reports a backend that has stopped: well short of the 30 that a statement may
+# take, and long enough for it to ask after a COMMIT for some seconds.
+WITHIN = 15
 
 
 def pg_ctl(*arguments):
@@ -33,6 +40,13 @@ def pg_ctl(*arguments):
 
 def crash():
     pg_ctl("stop", "--mode", "immediate")
+
+
+def signal_all(pids, *signals):
+    for number in signals:
+        for pid in pids:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, number)
 
 
 def ensure_running():
@@ -49,6 +63,7 @@ class Proxy(socketserver.ThreadingTCPServer):
         super().__init__(("127.0.0.1", 0), None)
         self.reachable = True
         self.trap = None
+        self.watch = None
         threading.Thread(target=self.serve_forever, args=[0.05], daemon=True).start()
 
     def __exit__(self, *_):
@@ -58,6 +73,10 @@ class Proxy(socketserver.ThreadingTCPServer):
     def cut_at(self, statement, delivered=False, meanwhile=lambda: None):
         """Cuts the connection that next sends this. The server may get the statement; the sender gets no reply."""
         self.trap = statement, delivered, meanwhile
+
+    def before(self, statement, action):
+        """Has `action` done when the next connection sends this, before the server gets it."""
+        self.watch = statement, action
 
     def become_unreachable(self):
         self.reachable = False
@@ -71,6 +90,9 @@ class Proxy(socketserver.ThreadingTCPServer):
                     return
                 if source is client and self.trap and self.trap[0] in data:
                     return self._spring(server, data)
+                if source is client and self.watch and self.watch[0] in data:
+                    (_, action), self.watch = self.watch, None
+                    action()
                 (server if source is client else client).sendall(data)
 
     def _spring(self, server, data):
@@ -89,7 +111,7 @@ class Office(contextlib.ExitStack):
 
     def __init__(self):
         super().__init__()
-        name = "office_" + uuid.uuid4().hex
+        name = self.name = "office_" + uuid.uuid4().hex
         subprocess.run(["psql", "--no-psqlrc", "--quiet", SERVER.geturl(), "--command", "create database " + name],
                        check=True)
         self.database = SERVER._replace(path=name).geturl()
@@ -103,6 +125,19 @@ class Office(contextlib.ExitStack):
 
     def colleague(self):
         return Workstation(self.database)
+
+    def backends(self):
+        """The processes of the server that serve the clerk."""
+        return [int(pid) for pid in subprocess.run(
+            ["psql", "--no-psqlrc", "--tuples-only", "--no-align", SERVER.geturl(), "--command",
+             f"select pid from pg_stat_activity where datname = '{self.name}' and backend_type = 'client backend'"],
+            check=True, capture_output=True, text=True).stdout.split()]
+
+    def press_in_time(self, test, action):
+        started = time.monotonic()
+        notices = self.clerk.press(action)
+        test.assertLess(time.monotonic() - started, WITHIN, notices)
+        return notices
 
     def on_screen(self, lines="dw_detail"):
         return self.clerk.do_in_document("show dw_master * input_id stat_flag", f"show {lines} * product_id qty")
@@ -191,6 +226,39 @@ class ServerRestart(unittest.TestCase):
             self.assertEqual(notices, [action.success])
             self.assertEqual(office.stored(), stored_after(*earlier, action))
             self.assertEqual(office.on_screen(lines), receipt_on_screen(action.leaves) if action.leaves else [])
+
+    # Its kernel still acknowledges what it is sent, so only the workstation itself can notice.
+    def test_a_stopped_backend_fails_the_action_within_seconds(self):
+        with ThreadPoolExecutor(4) as pool:
+            runs = {(at_commit, ends): pool.submit(self.stop_the_backend, at_commit, ends)
+                    for at_commit, ends in itertools.product([False, True], [False, True])}
+        for (at_commit, ends), run in runs.items():
+            with self.subTest(at_commit=at_commit, ends=ends):
+                run.result()
+
+    def stop_the_backend(self, at_commit, ends):
+        with Office() as office:
+            stopped = []
+
+            def stop():
+                stopped.extend(office.backends())
+                signal_all(stopped, signal.SIGSTOP)
+
+            self.addCleanup(signal_all, stopped, signal.SIGCONT)
+            if at_commit:
+                office.proxy.before(COMMIT, stop)
+            else:
+                stop()
+            self.assertEqual(office.press_in_time(self, AUDIT), [NOT_SAVED])
+            self.assertTrue(stopped)
+            self.assertEqual(office.on_screen(), receipt_on_screen("0"))
+            if at_commit:
+                # Whether the COMMIT that the backend holds will take is not known yet, so nothing is repeated.
+                self.assertEqual(office.press_in_time(self, AUDIT), [NOT_SAVED])
+
+            signal_all(stopped, *([signal.SIGTERM] if ends else []), signal.SIGCONT)
+            self.assertEqual(office.clerk.press(AUDIT), [SAVED])
+            self.assertEqual(office.stored(), stored_after(AUDIT))
 
     def test_an_edit_after_an_audit_that_did_take_is_not_reported_as_stored(self):
         with Office() as office:

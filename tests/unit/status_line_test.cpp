@@ -33,6 +33,22 @@ TEST_F(StatusLine, GivesTheReasonForEachSilentRefusal) {
     EXPECT_EQ(desk.said, Texts{});
 }
 
+TEST_F(StatusLine, SaysThatAMaintenanceWindowHasNoDocumentLeft) {
+    desk.sql("insert into Tinput (input_id, stat_flag, depot_id) values ('KI1', '0', '01')");
+    desk.open("w_input_list");
+    desk.query_all("cb_query");
+    desk.click("cb_modify");
+    desk.click("cb_delete");
+    ASSERT_EQ(desk.said, (Texts{"删除当前单据？", "保存成功!"}));
+
+    for (const auto* button : {"cb_delete", "cb_check", "cb_red", "cb_save", "cb_print"}) {
+        desk.host().desktop().status("");
+        desk.click(button);
+        EXPECT_TRUE(says("没有单据")) << button;
+    }
+    EXPECT_EQ(desk.said.size(), 2);
+}
+
 TEST_F(StatusLine, OutlivesAnAuditWindowThatCouldNotRetrieve) {
     desk.sql("drop table Tinput");
     desk.open("w_input_check");

@@ -100,6 +100,8 @@ Verdict ProductWindow::typed(const RowRef& product, std::string_view column) {
 
 bool ProductWindow::answer() {
     return !dw_list.has_changes() || attempt(host, {"保存失败!"}, [this](Step& /*step*/) {
+        // The right may have been taken away since the window opened.
+        if (!host.gf_check_userright("product", "modify")) throw Refusal();
         for (const RowRef& product : dw_list.rows()) {
             if (dw_list.is_modified(product.number())) check(product);
         }

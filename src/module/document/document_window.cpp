@@ -95,7 +95,14 @@ void DocumentWindow::print() {
     if (!host.gf_check_userright(kind.module, "print")) return;
     const bool changed = dw_master.has_changes() || dw_product.has_changes();
     if (changed && desktop().confirm("数据已改变，保存否？") && save() == Outcome::stopped) return;
-    if (document->has_header()) host.open("w_print", {.stringarr = {{1, kind.module}, {2, document->number()}}});
+    if (has_document()) host.open("w_print", {.stringarr = {{1, kind.module}, {2, document->number()}}});
+}
+
+// A maintenance window whose last document has been deleted shows none.
+bool DocumentWindow::has_document() {
+    if (document->has_header()) return true;
+    desktop().status("当前没有单据，操作没有执行");
+    return false;
 }
 
 }  // namespace stockbook

@@ -84,6 +84,8 @@ private:
     bool go_to(int page);
     bool leave_document();
     void print();
+    // Where there is no document to act on, the status line says so.
+    bool has_document();
 
     DocumentAction save_action_;
     // The lines on screen are not the document's, because they could not be retrieved.

@@ -76,7 +76,7 @@ DocumentWindow::Outcome DocumentWindow::perform(const DocumentAction& action,
     LogEntry entry;
     const bool done = attempt(host, {action.failure}, [&](Step& step) {
         denied = !action.right.empty() && !host.gf_check_userright(kind.module, action.right);
-        if (denied || !document->has_header()) throw Refusal();
+        if (denied || !has_document()) throw Refusal();
         entry = log_entry(action);
         if (went_through_before(action)) return;
         try {

@@ -1,8 +1,11 @@
 #include "platform/postgres/postgres.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <thread>
@@ -13,6 +16,14 @@ namespace stockbook {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// A backend that works on a statement says nothing until it is done, so silence alone tells a long statement from a
+// stopped backend only after `reply_patience`. One that is idle, though, while every byte of its statement has reached
+// its machine has stopped reading, for a live one takes a statement at once. After this long a silence the client asks
+// the server about it, on a connection of its own.
+constexpr std::chrono::seconds silence_before_asking{2};
+// How often a wait looks again at what has left for the server.
+constexpr std::chrono::milliseconds glance{100};
 
 constexpr Dialect postgres_dialect{
     .text_type = "text collate \"C\"",
@@ -35,6 +46,71 @@ struct Release {
 };
 
 using Result = std::unique_ptr<PGresult, Release>;
+using Session = std::unique_ptr<PGconn, Release>;
+
+// What the URL says overrides the keywords before it. The time-outs turn a dead network into an error.
+Session open_session(const std::string& url, const char* connect_timeout) {
+    const std::array<const char*, 7> keywords{"connect_timeout",           "keepalives_idle", "tcp_user_timeout",
+                                              "fallback_application_name", "dbname",          "client_encoding"};
+    const std::array<const char*, 7> values{connect_timeout, "10", "15000", "stockbook", url.c_str(), "UTF8"};
+    Session session(PQconnectdbParams(keywords.data(), values.data(), 1));
+    // Nothing may block: every wait is ours, and has a limit.
+    if (PQstatus(session.get()) == CONNECTION_OK) PQsetnonblocking(session.get(), 1);
+    return session;
+}
+
+// The bytes that have left for the server and that its machine has not acknowledged yet.
+int unacknowledged(PGconn* session) {
+    int bytes = 0;
+    return ioctl(PQsocket(session), TIOCOUTQ, &bytes) == 0 ? bytes : 0;
+}
+
+// Sends what the library holds and waits until a result has come whole, or the connection has failed. False when the
+// server has said nothing for `patience`, or `stopped` finds, after a shorter silence, that it has stopped working.
+bool exchange(PGconn* session, std::chrono::milliseconds patience, const std::function<bool()>& stopped) {
+    const auto done = [session](int unsent) { return unsent < 0 || (unsent == 0 && !PQisBusy(session)); };
+    int unsent = PQflush(session);
+    if (done(unsent)) return true;
+
+    auto heard = Clock::now();
+    auto ask_at = heard + silence_before_asking;
+    int in_flight = unacknowledged(session);
+    do {
+        pollfd socket{.fd = PQsocket(session), .events = static_cast<short>(unsent ? POLLIN | POLLOUT : POLLIN)};
+        const int ready = poll(&socket, 1, static_cast<int>(glance.count()));
+        if (ready < 0 && errno != EINTR) return true;
+
+        const auto now = Clock::now();
+        const int left = unacknowledged(session);
+        if (ready > 0 || left != in_flight) {
+            if ((socket.revents & ~POLLOUT) != 0 && !PQconsumeInput(session)) return true;
+            heard = now;
+            ask_at = now + silence_before_asking;
+            in_flight = left;
+        } else if (now - heard >= patience) {
+            return false;
+        } else if (now >= ask_at && unsent == 0 && left == 0 && stopped) {
+            if (stopped()) return false;
+            ask_at = Clock::now() + silence_before_asking;
+        }
+        unsent = PQflush(session);
+    } while (!done(unsent));
+    return true;
+}
+
+// Whether that backend is idle although it has been sent a statement. Nothing is known when the server cannot say.
+bool idles_unread(const std::string& url, int backend) {
+    const Session asking = open_session(url, "2");
+    const std::string pid = std::to_string(backend);
+    const std::array<const char*, 1> values{pid.c_str()};
+    if (PQstatus(asking.get()) != CONNECTION_OK ||
+        !PQsendQueryParams(asking.get(), "select 1 from pg_stat_activity where pid = $1 and state like 'idle%'", 1,
+                           nullptr, values.data(), nullptr, nullptr, 0) ||
+        !exchange(asking.get(), silence_before_asking, {}))
+        return false;
+    const Result result(PQgetResult(asking.get()));
+    return PQresultStatus(result.get()) == PGRES_TUPLES_OK && PQntuples(result.get()) == 1;
+}
 
 // The identifiers of the built-in types are fixed for good.
 enum TypeOid : Oid {
@@ -137,9 +213,13 @@ public:
         spent_witness_ = ticket.witness;
     }
 
+    // A connection that cannot roll back is gone, and the server rolls back without it.
     void rollback() noexcept override {
         in_transaction_ = false;
-        const Result ignored(PQexec(connection_.get(), "rollback"));
+        try {
+            run_once("rollback");
+        } catch (const std::exception&) {
+        }
     }
 
     bool took_effect(const CommitInDoubt& commit) override {
@@ -160,12 +240,8 @@ private:
     bool lost() const { return PQstatus(connection_.get()) != CONNECTION_OK; }
 
     void connect() {
-        // What the URL says overrides the keywords before it. The time-outs turn a dead network into an error.
-        const std::array<const char*, 7> keywords{"connect_timeout",           "keepalives_idle", "tcp_user_timeout",
-                                                  "fallback_application_name", "dbname",          "client_encoding"};
-        const std::array<const char*, 7> values{"5", "10", "15000", "stockbook", url_.c_str(), "UTF8"};
         statements_.clear();
-        connection_.reset(PQconnectdbParams(keywords.data(), values.data(), 1));
+        connection_ = open_session(url_, "5");
         if (lost()) fail(nullptr);
 
         PGconn* connection = connection_.get();
@@ -219,6 +295,7 @@ private:
     }
 
     [[noreturn]] void fail(const PGresult* result) const {
+        if (!connection_) throw DatabaseUnavailable("与数据库服务器的连接已断开");
         const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
         const std::string reason = first_line(primary ? primary : PQerrorMessage(connection_.get()));
         if (lost()) throw DatabaseUnavailable("无法连接数据库服务器：" + reason);
@@ -249,7 +326,7 @@ private:
         long written = 0;
         Result error;
         std::exception_ptr unreadable;
-        while (Result result{PQgetResult(connection_.get())}) {
+        while (Result result{next_result()}) {
             const ExecStatusType status = PQresultStatus(result.get());
             if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
                 if (!error) error = std::move(result);
@@ -267,10 +344,20 @@ private:
         return written;
     }
 
+    // Once the server has been silent too long, the connection is dropped: nobody knows what state it is in. A COMMIT
+    // that it held is then in doubt, and its fate is asked on the next connection.
+    PGresult* next_result() {
+        const int backend = PQbackendPID(connection_.get());
+        const auto stopped = [this, backend] { return idles_unread(url_, backend); };
+        if (exchange(connection_.get(), reply_patience, stopped)) return PQgetResult(connection_.get());
+        connection_.reset();
+        throw DatabaseUnavailable("数据库服务器没有响应，已断开连接");
+    }
+
     std::string url_;
     std::string description_;
     std::string login_;
-    std::unique_ptr<PGconn, Release> connection_;
+    Session connection_;
     TextMap<std::string> statements_;
     bool in_transaction_ = false;
     // That of the last COMMIT that is known to have taken. Nobody will ask for it.

@@ -7,7 +7,8 @@
 
 namespace stockbook {
 
-// Connects to a `postgresql://` URL. A connection that is lost is made again for the next piece of work.
+// Connects to a `postgresql://` URL. A connection that is lost, or whose server stops answering, is made again for
+// the next piece of work.
 std::unique_ptr<Connection> connect_postgres(const std::string& url);
 
 }  // namespace stockbook
