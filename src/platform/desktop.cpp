@@ -52,7 +52,7 @@ void Desktop::dispatch(Window& window, const std::function<void()>& action) {
     if (acting_ && (acting_ == &window || !window.look().modal || windows_.back() != alive)) return;
 
     activate(window);
-    status_.clear();
+    status_ = {};
     Window* const outer = std::exchange(acting_, &window);
     guarded(action);
     acting_ = outer;

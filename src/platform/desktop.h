@@ -24,9 +24,12 @@ public:
     void hyperlinktourl(const std::string& address);
     Screen& screen() { return screen_; }
 
-    // Says what needs no box. It stands until the clerk's next action.
-    void status(std::string text) { status_ = std::move(text); }
-    const std::string& status() const { return status_; }
+    // Says what needs no box: why something was not done, or went wrong. It stands until the clerk's next action.
+    void status(std::string text) { status_ = {std::move(text), false}; }
+    // Says, in the same place and in a look of its own, that something has been done.
+    void status_done(std::string text) { status_ = {std::move(text), true}; }
+    const std::string& status() const { return status_.text; }
+    bool status_is_done() const { return status_.done; }
 
     // Runs what the clerk has done to a window, unless another action is still under way and the window is not the
     // dialog that it waits for.
@@ -41,7 +44,11 @@ private:
 
     Screen& screen_;
     std::vector<std::shared_ptr<Window>> windows_;
-    std::string status_;
+    struct Status {
+        std::string text;
+        bool done = false;
+    };
+    Status status_;
     // Whose action is under way, the innermost.
     Window* acting_ = nullptr;
 };
