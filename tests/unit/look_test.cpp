@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <fstream>
+#include <regex>
+#include <sstream>
 
 #include "platform/qt/to_qt.h"
 #include "support/widget_hands.h"
@@ -121,6 +123,52 @@ TEST(QtsOwnDialogs, WriteInChinese) {
     EXPECT_EQ(files->data(name.siblingAtColumn(3)).toString().toStdString(), "2024/3/1 09:05");
     EXPECT_EQ(files->headerData(1, Qt::Horizontal).toString().toStdString(), "大小");
     EXPECT_EQ(QFileIconProvider().type(QFileInfo(qt::to_qt(folder.file("")))).toStdString(), "文件夹");
+}
+
+}  // namespace
+}  // namespace stockbook::test
+
+namespace stockbook::test {
+namespace {
+
+// The height of each word on a PDF's pages, as pdftotext finds it.
+std::map<std::string, double> word_heights(const std::string& pdf) {
+    const std::string words = pdf + ".html";
+    if (std::system(("pdftotext -q -bbox '" + pdf + "' '" + words + "'").c_str()) != 0) return {};
+    std::stringstream text;
+    text << std::ifstream(words).rdbuf();
+    const std::regex word(R"re(<word xMin="[\d.]+" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">([^<]*)</word>)re");
+    std::map<std::string, double> heights;
+    const std::string all = text.str();
+    for (auto found = std::sregex_iterator(all.begin(), all.end(), word); found != std::sregex_iterator(); ++found) {
+        heights[(*found)[3]] = std::stod((*found)[2]) - std::stod((*found)[1]);
+    }
+    return heights;
+}
+
+// Many columns crowd the table, so that its font is set smaller; a narrow letter or a wide one changes nothing.
+TEST(Printouts, SetEveryCellInTheTablesOwnFont) {
+    WidgetHands hands;
+    const ScratchFolder folder;
+    Printout printout{.title = "入库单"};
+    Printout::Line line;
+    for (const char* cell : {"20mm", "50ml", "WWWW", "1111", "规格", "六角螺栓不锈钢", "12.50", "1,234.00"}) {
+        printout.headings.push_back({.text = "规格"});
+        line.cells.emplace_back(cell);
+    }
+    for (int more = 0; more < 8; ++more) {
+        printout.headings.push_back({.text = "产品名称"});
+        line.cells.emplace_back("一个很长很长的产品名称");
+    }
+    printout.lines.push_back(line);
+    ASSERT_TRUE(hands.write_pdf(printout, folder.file("lines.pdf")));
+
+    const auto heights = word_heights(folder.file("lines.pdf"));
+    ASSERT_TRUE(heights.contains("20mm"));
+    for (const char* cell : {"50ml", "WWWW", "1111", "12.50", "1,234.00"}) {
+        ASSERT_TRUE(heights.contains(cell)) << cell;
+        EXPECT_NEAR(heights.at(cell), heights.at("20mm"), 0.01) << cell;
+    }
 }
 
 }  // namespace
