@@ -5,6 +5,9 @@
 
 namespace stockbook {
 
+// The file that a page's address names, also when it is written with backslashes.
+std::string local_page(const std::string& address);
+
 // The open windows, the status line, and the boxes that the windows show.
 class Desktop {
 public:

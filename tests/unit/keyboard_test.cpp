@@ -133,5 +133,14 @@ TEST(HelpPage, IsFoundByAnAddressWithBackslashes) {
               folder.file("video/a#1.html"));
 }
 
+// A page that is not there is named as the file that was looked for.
+TEST_F(AtADesk, AMissingHelpPageIsNamedByItsFile) {
+    const ScratchFolder folder;
+    desk.host().globals().gs_videopath = folder.file(R"(帮助 视频\)");
+    desk.open("w_input_input");
+    desk.click("cb_video");
+    EXPECT_EQ(desk.status(), "找不到或无法打开页面：" + folder.file("帮助 视频/video/inputstart.html"));
+}
+
 }  // namespace
 }  // namespace stockbook::test

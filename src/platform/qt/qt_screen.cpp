@@ -220,7 +220,7 @@ std::optional<std::string> QtScreen::choose_file(const FileRequest& request) {
 }
 
 QUrl page_url(const std::string& address) {
-    const QFileInfo page(to_qt(address).replace('\\', '/'));
+    const QFileInfo page(to_qt(local_page(address)));
     return page.isFile() ? QUrl::fromLocalFile(page.absoluteFilePath()) : QUrl();
 }
 
