@@ -45,6 +45,27 @@ TEST_F(Keyboard, EnterAndTabWalkTheEditableCells) {
                      "dw_detail 2 product_date", "dw_detail 2 product_date", "cb_product"}));
 }
 
+// Enter on a line's last editable cell goes on to the next line, and on the last line stays; F2 adds a line.
+TEST_F(Keyboard, EnterGoesOnFromALinesLastCellToTheNextLine) {
+    for (const char* window : {"w_input_input", "w_output_input", "w_move_input", "w_check_input"}) {
+        desk.open(window);
+        desk.type("dw_detail", 1, "product_id", "P1");
+        key(Qt::Key_F2);
+        desk.type("dw_detail", 2, "product_id", "P2");
+        auto& lines = desk.control("dw_detail");
+        desk.type("dw_detail", 1, "product_date", "2024-02-01");
+        key(Qt::Key_Return);
+        EXPECT_EQ(focus(), "dw_detail 2 product_id") << window;
+        desk.type("dw_detail", 2, "product_date", "2024-02-02");
+        key(Qt::Key_Return);
+        EXPECT_EQ(focus(), "dw_detail 2 product_date") << window;
+        EXPECT_EQ(lines.rowcount(), 2) << window;
+        EXPECT_EQ(lines.get(2, "product_date").text(), "2024-02-02") << window;
+        key(Qt::Key_F2);
+        EXPECT_EQ(focus(), "dw_detail 3 product_id") << window;
+    }
+}
+
 TEST_F(Keyboard, EveryWayOutCommitsTheEditAndARefusedOneStopsIt) {
     desk.type("dw_detail", 1, "product_id", "P1");
     auto& lines = desk.control("dw_detail");
