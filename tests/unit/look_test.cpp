@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileSystemModel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -68,7 +69,8 @@ TEST_F(Look, ControlsInQtsOwnDialogsShowTheFocus) {
     EXPECT_TRUE(shows_focus<QCheckBox>());
 }
 
-// Asked to be smaller than its controls need, as by a display without a window manager, a window keeps their size.
+// Asked to be smaller than its controls need, as by a display without a window manager, a window or a box of Qt's own
+// keeps their size.
 TEST_F(Look, AWindowKeepsTheSizeThatItsControlsNeed) {
     desk.open("w_input_input");
     qt::WindowView& window = view();
@@ -83,6 +85,14 @@ TEST_F(Look, AWindowKeepsTheSizeThatItsControlsNeed) {
     // The lines squeeze, and scroll, but keep a few in sight.
     QWidget& lines = drawn("dw_detail");
     EXPECT_GE(lines.height(), 4 * lines.fontMetrics().height());
+
+    QMessageBox box(QMessageBox::Information, "提示", "单据已审核！");
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    box.windowHandle()->resize(80, 40);
+    QTest::qWait(50);
+    EXPECT_GE(box.width(), box.minimumSizeHint().width());
+    EXPECT_GE(box.height(), box.minimumSizeHint().height());
 }
 
 TEST_F(Look, AReportOfWorkDoneLooksUnlikeAReasonWhyItFailed) {

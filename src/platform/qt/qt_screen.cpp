@@ -29,6 +29,24 @@ void report_missing_display(QtMsgType type, const QMessageLogContext& /*context*
     std::_Exit(1);
 }
 
+// A window's least size is that of its layout, at which every control is whole. A window manager holds a window to
+// it, but without one nothing would, and the controls would overlap.
+class LeastSizes final : public QObject {
+public:
+    using QObject::QObject;
+
+private:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* window = event->type() == QEvent::Resize ? qobject_cast<QWidget*>(object) : nullptr;
+        if (window && window->isWindow()) {
+            if (const QSize least = window->size().expandedTo(window->minimumSize()); least != window->size()) {
+                window->resize(least);
+            }
+        }
+        return false;
+    }
+};
+
 // Sets an environment variable for as long as it lives, and then puts back what was there.
 class EnvironmentSetting {
 public:
@@ -66,6 +84,7 @@ std::unique_ptr<QApplication> start_application() {
     qInstallMessageHandler(usual);
 
     QApplication::setStyle(new FocusStyle);
+    application->installEventFilter(new LeastSizes(application.get()));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon));
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));

@@ -136,12 +136,6 @@ void WindowView::show_status(const std::string& status, bool done) {
     status_sign_->setPixmap(text.isEmpty() ? QPixmap() : style()->standardIcon(sign).pixmap(size, size));
 }
 
-// Its layout's minimum keeps every control whole. A window manager holds a window to it, but without one nothing would.
-void WindowView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (const QSize least = size().expandedTo(minimumSize()); least != size()) resize(least);
-}
-
 void WindowView::closeEvent(QCloseEvent* event) {
     event->ignore();
     press_close_box();
