@@ -35,7 +35,7 @@ void FocusStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
-// A button's and a slider's own sign of the focus is a tint that is hard to tell from the rest.
+// The style's own sign of the focus on a button, a slider, a drop-down or a spin box is a tint that is hard to see.
 void FocusStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                              const QWidget* widget) const {
     QProxyStyle::drawControl(element, option, painter, widget);
@@ -45,7 +45,8 @@ void FocusStyle::drawControl(ControlElement element, const QStyleOption* option,
 void FocusStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                                     const QWidget* widget) const {
     QProxyStyle::drawComplexControl(control, option, painter, widget);
-    if (control == CC_Slider && has_focus(*option)) draw_focus_line(*painter, *option, 0);
+    const bool framed = control == CC_Slider || control == CC_ComboBox || control == CC_SpinBox;
+    if (framed && has_focus(*option)) draw_focus_line(*painter, *option, 0);
 }
 
 }  // namespace stockbook::qt
