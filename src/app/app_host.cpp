@@ -179,7 +179,7 @@ void AppHost::save_as(const DataWidget& dw) {
     };
     try {
         write_workbook(*path, headings, static_cast<std::size_t>(dw.rowcount()), cell);
-        desktop_.status("已导出到 " + *path);
+        desktop_.status_done("已导出到 " + *path);
     } catch (const WorkbookError& error) {
         desktop_.status(error.what());
         desktop_.notice("导出失败！");

@@ -1,6 +1,7 @@
 #include "platform/desktop.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 
 #include "platform/connection.h"
@@ -40,8 +41,17 @@ Window* Desktop::find(std::string_view name) const {
     return found == windows_.end() ? nullptr : found->get();
 }
 
+std::string local_page(const std::string& address) {
+    std::string path = address;
+    std::ranges::replace(path, '\\', '/');
+    std::error_code failed;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, failed);
+    return (failed ? std::filesystem::path(path) : absolute).lexically_normal().string();
+}
+
+// The clerk is told of the file that was looked for, not of the address as the module joined it.
 void Desktop::hyperlinktourl(const std::string& address) {
-    if (!screen_.browse(address)) status("找不到或无法打开页面：" + address);
+    if (!screen_.browse(address)) status("找不到或无法打开页面：" + local_page(address));
 }
 
 // A timer can still press a button while a box is showing, as after two quick access keys.
@@ -52,7 +62,7 @@ void Desktop::dispatch(Window& window, const std::function<void()>& action) {
     if (acting_ && (acting_ == &window || !window.look().modal || windows_.back() != alive)) return;
 
     activate(window);
-    status_.clear();
+    status_ = {};
     Window* const outer = std::exchange(acting_, &window);
     guarded(action);
     acting_ = outer;

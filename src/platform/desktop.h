@@ -5,6 +5,9 @@
 
 namespace stockbook {
 
+// The file that a page's address names, also when it is written with backslashes.
+std::string local_page(const std::string& address);
+
 // The open windows, the status line, and the boxes that the windows show.
 class Desktop {
 public:
@@ -24,9 +27,12 @@ public:
     void hyperlinktourl(const std::string& address);
     Screen& screen() { return screen_; }
 
-    // Says what needs no box. It stands until the clerk's next action.
-    void status(std::string text) { status_ = std::move(text); }
-    const std::string& status() const { return status_; }
+    // Says what needs no box: why something was not done, or went wrong. It stands until the clerk's next action.
+    void status(std::string text) { status_ = {std::move(text), false}; }
+    // Says, in the same place and in a look of its own, that something has been done.
+    void status_done(std::string text) { status_ = {std::move(text), true}; }
+    const std::string& status() const { return status_.text; }
+    bool status_is_done() const { return status_.done; }
 
     // Runs what the clerk has done to a window, unless another action is still under way and the window is not the
     // dialog that it waits for.
@@ -42,7 +48,11 @@ private:
 
     Screen& screen_;
     std::vector<std::shared_ptr<Window>> windows_;
-    std::string status_;
+    struct Status {
+        std::string text;
+        bool done = false;
+    };
+    Status status_;
     // Whose action is under way, the innermost.
     Window* acting_ = nullptr;
 };

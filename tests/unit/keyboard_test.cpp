@@ -45,6 +45,27 @@ TEST_F(Keyboard, EnterAndTabWalkTheEditableCells) {
                      "dw_detail 2 product_date", "dw_detail 2 product_date", "cb_product"}));
 }
 
+// Enter on a line's last editable cell goes on to the next line, and on the last line stays; F2 adds a line.
+TEST_F(Keyboard, EnterGoesOnFromALinesLastCellToTheNextLine) {
+    for (const char* window : {"w_input_input", "w_output_input", "w_move_input", "w_check_input"}) {
+        desk.open(window);
+        desk.type("dw_detail", 1, "product_id", "P1");
+        key(Qt::Key_F2);
+        desk.type("dw_detail", 2, "product_id", "P2");
+        auto& lines = desk.control("dw_detail");
+        desk.type("dw_detail", 1, "product_date", "2024-02-01");
+        key(Qt::Key_Return);
+        EXPECT_EQ(focus(), "dw_detail 2 product_id") << window;
+        desk.type("dw_detail", 2, "product_date", "2024-02-02");
+        key(Qt::Key_Return);
+        EXPECT_EQ(focus(), "dw_detail 2 product_date") << window;
+        EXPECT_EQ(lines.rowcount(), 2) << window;
+        EXPECT_EQ(lines.get(2, "product_date").text(), "2024-02-02") << window;
+        key(Qt::Key_F2);
+        EXPECT_EQ(focus(), "dw_detail 3 product_id") << window;
+    }
+}
+
 TEST_F(Keyboard, EveryWayOutCommitsTheEditAndARefusedOneStopsIt) {
     desk.type("dw_detail", 1, "product_id", "P1");
     auto& lines = desk.control("dw_detail");
@@ -131,6 +152,15 @@ TEST(HelpPage, IsFoundByAnAddressWithBackslashes) {
     std::ofstream(folder.file("video/a#1.html")) << "<p>";
     EXPECT_EQ(qt::page_url(folder.file(R"(\video\a#1.html)")).toLocalFile().toStdString(),
               folder.file("video/a#1.html"));
+}
+
+// A page that is not there is named as the file that was looked for.
+TEST_F(AtADesk, AMissingHelpPageIsNamedByItsFile) {
+    const ScratchFolder folder;
+    desk.host().globals().gs_videopath = folder.file(R"(帮助 视频\)");
+    desk.open("w_input_input");
+    desk.click("cb_video");
+    EXPECT_EQ(desk.status(), "找不到或无法打开页面：" + folder.file("帮助 视频/video/inputstart.html"));
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ void PrintDialog::write_pdf() {
         {.title = "另存为PDF", .filter = "PDF文件(*.pdf),*.pdf", .save_as = dw_list.preview->title + ".pdf"});
     if (!path) return;
     if (!desktop().screen().write_pdf(*dw_list.preview, *path)) return desktop().notice("无法写入文件 " + *path);
-    desktop().status("已保存到 " + *path);
+    desktop().status_done("已保存到 " + *path);
 }
 
 std::shared_ptr<Dialog> DocumentPrintDialog::make(Host& host, std::string_view module, const Value& number) {

@@ -55,14 +55,14 @@ void d_dw_report::of_colset() {
 
 void d_dw_report::of_savereport() {
     host().save_report_format(definition().name, syntax());
-    host().desktop().status("报表的打印格式已保存");
+    host().desktop().status_done("报表的打印格式已保存");
 }
 
 void d_dw_report::of_restore_report() {
     host().save_report_format(definition().name, {});
     format_ = ReportFormat::parse(definition().syntax, definition());
     lay_out();
-    host().desktop().status("已恢复默认的报表打印格式");
+    host().desktop().status_done("已恢复默认的报表打印格式");
 }
 
 void d_dw_report::of_set_headwidth() {

@@ -16,6 +16,8 @@ public:
     std::string is_orgsql;
 
     std::string syntax() const { return format_.syntax(); }
+    // The column whose subtotals it shows.
+    const std::string& grouped_by() const { return format_.group; }
     // Starts afresh from this text, without rows and without preview. Throws SyntaxError and then changes nothing.
     void create(std::string_view syntax);
     void set_compute_group(std::string_view expression);

@@ -51,6 +51,7 @@ ReportWindow::ReportWindow(Host& its_host)
 void ReportWindow::open() {
     dw_3.set_values("name", CodeTable::parse("小类\tsname/大类\tlname/产品代码\tproduct_id/型号\tmodel/规格\tspecs/"));
     dw_3.ue_insert();
+    dw_3.current().set("name", dw_1.grouped_by());
     is_syntax = dw_1.syntax();
     dw_2.ue_insert();
     if (const Value depot_id = default_depot(host); !depot_id.is_null()) {

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "platform/qt/to_qt.h"
@@ -114,6 +115,10 @@ Table::Table(DataWidget& dw, Stage& stage)
     rows->setDefaultAlignment(Qt::AlignCenter);
     rows->setMinimumWidth(fontMetrics().height() * 2);
     for (QHeaderView* header : {rows, horizontalHeader()}) header->setHighlightSections(false);
+    // A small window squeezes the grid, which then scrolls, but never below a few lines.
+    constexpr int least_lines = 3;
+    setMinimumHeight(horizontalHeader()->sizeHint().height() + rows->defaultSectionSize() * least_lines +
+                     horizontalScrollBar()->sizeHint().height() + 2 * frameWidth());
     connect(rows, &QHeaderView::sectionClicked, this, [this](int line) { go_to(line + 1, dw_.getcolumn()); });
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this] { stage_.perform([this] { gesture::focus(dw_); }); });

@@ -6,7 +6,6 @@
 #include <numeric>
 
 #include "platform/qt/to_qt.h"
-#include "platform/text.h"
 
 namespace stockbook::qt {
 namespace {
@@ -18,7 +17,7 @@ constexpr qreal title_height = 120;
 constexpr qreal line_height = 62;
 constexpr qreal padding = 12;
 constexpr int fields_per_line = 3;
-// In half-width characters. A longer text is set smaller, and does not crowd the other columns.
+// In half-width characters. A longer text is cut short, and does not crowd the other columns.
 constexpr int max_column_width = 36;
 
 // The preview, in pixels.
@@ -43,6 +42,15 @@ void draw_text(QPainter& painter, const QRectF& box, Qt::Alignment alignment, st
                      string);
 }
 
+// A cell keeps the table's font, so that a row reads evenly; a text too long for it is cut short with an ellipsis.
+void draw_cell(QPainter& painter, const QRectF& box, Qt::Alignment alignment, std::string_view text, int size) {
+    if (text.empty()) return;
+    const QFont font = font_of(size);
+    painter.setFont(font);
+    const QString shown = QFontMetricsF(font).elidedText(to_qt(text), Qt::ElideRight, box.width());
+    painter.drawText(box, static_cast<int>(alignment | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
+}
+
 qreal head_height(const Printout& printout) {
     const auto field_lines = (std::ssize(printout.fields) + fields_per_line - 1) / fields_per_line;
     return title_height + static_cast<qreal>(field_lines) * line_height + padding;
@@ -58,23 +66,25 @@ Pages::Pages(const Printout& printout, const QPageLayout& paper) : printout_(pri
     fit_columns();
 }
 
+// The columns share the width in proportion to what their texts need in the table's font, at most a long text's
+// width, and the font is made smaller only as far as the widest row must.
 void Pages::fit_columns() {
-    std::vector<int> characters;
+    const QFontMetricsF metrics(font_of(text_size));
+    const qreal half_width = metrics.horizontalAdvance('0');
+    std::vector<qreal> needed;
     for (const auto& heading : printout_.headings) {
-        characters.push_back(std::max(heading.min_width, text_width(heading.text)));
+        needed.push_back(std::max(heading.min_width * half_width, metrics.horizontalAdvance(to_qt(heading.text))));
     }
     for (const auto& line : printout_.lines) {
-        for (std::size_t column = line.is_total ? 1 : 0; column < characters.size(); ++column) {
-            characters[column] =
-                std::max(characters[column], std::min(text_width(line.cells[column]), max_column_width));
+        for (std::size_t column = line.is_total ? 1 : 0; column < needed.size(); ++column) {
+            const qreal width = metrics.horizontalAdvance(to_qt(line.cells[column]));
+            needed[column] = std::max(needed[column], std::min(width, max_column_width * half_width));
         }
     }
-    // A digit takes a little more than half the font's size.
-    constexpr qreal character_share = 0.6;
-    const qreal room = body_.width() - 2 * padding * static_cast<qreal>(characters.size());
-    const qreal per_character = room / std::max(1, std::accumulate(characters.begin(), characters.end(), 0));
-    table_font_size_ = std::clamp(static_cast<int>(per_character / character_share), 1, text_size);
-    for (const int count : characters) widths_.push_back(count * per_character + 2 * padding);
+    const qreal room = body_.width() - 2 * padding * static_cast<qreal>(needed.size());
+    const qreal total = std::max(1.0, std::accumulate(needed.begin(), needed.end(), 0.0));
+    table_font_size_ = std::clamp(static_cast<int>(text_size * room / total), 1, text_size);
+    for (const qreal width : needed) widths_.push_back(width * room / total + 2 * padding);
 }
 
 int Pages::count() const {
@@ -126,7 +136,7 @@ void Pages::paint_line(QPainter& painter, qreal top, const Printout::Line& line,
         // Shaded rather than bold: emboldened Chinese characters clog at this size.
         if (is_heading || line.is_total) painter.fillRect(box, QColor(0xe8, 0xe8, 0xe8));
         painter.drawRect(box);
-        draw_text(painter, box.adjusted(padding, 0, -padding, 0), alignment, line.cells[own], table_font_size_);
+        draw_cell(painter, box.adjusted(padding, 0, -padding, 0), alignment, line.cells[own], table_font_size_);
         left += width;
     }
 }

@@ -14,6 +14,8 @@
 
 #include "platform/desktop.h"
 #include "platform/graphical_screen.h"
+#include "platform/qt/chinese_words.h"
+#include "platform/qt/focus_style.h"
 #include "platform/qt/pages.h"
 #include "platform/qt/to_qt.h"
 
@@ -27,14 +29,62 @@ void report_missing_display(QtMsgType type, const QMessageLogContext& /*context*
     std::_Exit(1);
 }
 
+// A window's least size is that of its layout, at which every control is whole. A window manager holds a window to
+// it, but without one nothing would, and the controls would overlap.
+class LeastSizes final : public QObject {
+public:
+    using QObject::QObject;
+
+private:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* window = event->type() == QEvent::Resize ? qobject_cast<QWidget*>(object) : nullptr;
+        if (window && window->isWindow()) {
+            if (const QSize least = window->size().expandedTo(window->minimumSize()); least != window->size()) {
+                window->resize(least);
+            }
+        }
+        return false;
+    }
+};
+
+// Sets an environment variable for as long as it lives, and then puts back what was there.
+class EnvironmentSetting {
+public:
+    EnvironmentSetting(const char* name, const char* value) : name_(name), was_(qEnvironmentVariableIsSet(name)) {
+        if (was_) before_ = qgetenv(name);
+        qputenv(name, value);
+    }
+    EnvironmentSetting(const EnvironmentSetting&) = delete;
+    EnvironmentSetting& operator=(const EnvironmentSetting&) = delete;
+    ~EnvironmentSetting() { was_ ? qputenv(name_, before_) : qunsetenv(name_); }
+
+private:
+    const char* name_;
+    bool was_;
+    QByteArray before_;
+};
+
+// Qt's own dialogs write dates, sizes and names by the system's locale, which Qt reads from the environment while
+// the application starts. The program is Chinese on any machine, but the programs it starts keep the machine's locale.
+std::unique_ptr<QApplication> make_chinese_application(int& argc, char** argv) {
+    const EnvironmentSetting locale("LC_ALL", "zh_CN.UTF-8");
+    const EnvironmentSetting languages("LANGUAGE", "zh_CN");
+    auto application = std::make_unique<QApplication>(argc, argv);
+    // Read now, while the setting holds.
+    static_cast<void>(QLocale::system());
+    return application;
+}
+
 std::unique_ptr<QApplication> start_application() {
     static int argc = 1;
     static std::string name = "stockbook";
     static std::array<char*, 2> argv{name.data()};
     const QtMessageHandler usual = qInstallMessageHandler(report_missing_display);
-    auto application = std::make_unique<QApplication>(argc, argv.data());
+    auto application = make_chinese_application(argc, argv.data());
     qInstallMessageHandler(usual);
 
+    QApplication::setStyle(new FocusStyle);
+    application->installEventFilter(new LeastSizes(application.get()));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon));
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
@@ -42,6 +92,7 @@ std::unique_ptr<QApplication> start_application() {
     if (chinese->load("qtbase_zh_CN", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QApplication::installTranslator(chinese);
     }
+    QApplication::installTranslator(new ChineseWords(application.get()));
     // One face for digits and characters alike, so that they share a baseline.
     if (const QString family = "WenQuanYi Micro Hei"; QFontDatabase::hasFamily(family)) {
         QApplication::setFont(QFont(family, std::max(10, QApplication::font().pointSize())));
@@ -144,7 +195,8 @@ void QtScreen::refresh() {
     const QWidget* top = top_view();
     for (const auto& [window, view] : views_) {
         const bool shows_status = view == top || window->look().is_main;
-        view->refresh(shows_status ? window->desktop().status() : "");
+        const Desktop& desktop = window->desktop();
+        view->refresh(shows_status ? desktop.status() : "", desktop.status_is_done());
     }
 }
 
@@ -187,7 +239,7 @@ std::optional<std::string> QtScreen::choose_file(const FileRequest& request) {
 }
 
 QUrl page_url(const std::string& address) {
-    const QFileInfo page(to_qt(address).replace('\\', '/'));
+    const QFileInfo page(to_qt(local_page(address)));
     return page.isFile() ? QUrl::fromLocalFile(page.absoluteFilePath()) : QUrl();
 }
 

@@ -28,7 +28,9 @@ WindowView::WindowView(Window& window, Stage& stage, QWidget* parent)
     : QWidget(parent, frame_for(window.look())),
       window_(window.shared_from_this()),
       stage_(stage),
-      status_line_(new QStatusBar) {
+      status_line_(new QStatusBar),
+      status_sign_(new QLabel),
+      status_text_(new QLabel) {
     const WindowLook& look = window.look();
     setWindowTitle(to_qt(look.title));
     if (look.modal) setWindowModality(Qt::ApplicationModal);
@@ -43,7 +45,11 @@ WindowView::WindowView(Window& window, Stage& stage, QWidget* parent)
     body->setSpacing(margin);
     frame->addLayout(body, 1);
     add(*body, grow(window.layout()));
-    status_line_->setStyleSheet("QStatusBar { color: #a33000; }");
+    status_text_->setTextFormat(Qt::PlainText);
+    status_text_->setMinimumWidth(0);
+    status_text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    status_line_->addWidget(status_sign_);
+    status_line_->addWidget(status_text_, 1);
     frame->addWidget(status_line_);
 
     refresh({});
@@ -108,11 +114,26 @@ ControlView* WindowView::view_of(const Control& control) const {
     return found == views_.end() ? nullptr : found->second;
 }
 
-void WindowView::refresh(const std::string& status) {
+void WindowView::refresh(const std::string& status, bool done) {
     for (const auto& [control, view] : views_) view->refresh();
     ControlView* focused = window_->focus() ? view_of(*window_->focus()) : nullptr;
     if (focused && focusWidget() != focused->key_target()) focused->key_target()->setFocus();
-    status_line_->showMessage(to_qt(status));
+    show_status(status, done);
+}
+
+// A reason is red-brown behind a warning sign, a report of work done green behind a tick.
+void WindowView::show_status(const std::string& status, bool done) {
+    const QString text = to_qt(status);
+    if (text == status_text_->text() && done == status_done_) return;
+    status_done_ = done;
+    status_text_->setText(text);
+    status_text_->setToolTip(text);
+    QPalette colours = status_text_->palette();
+    colours.setColor(QPalette::WindowText, done ? QColor(0x1e, 0x6b, 0x2a) : QColor(0xa3, 0x30, 0x00));
+    status_text_->setPalette(colours);
+    const int size = fontMetrics().height();
+    const auto sign = done ? QStyle::SP_DialogApplyButton : QStyle::SP_MessageBoxWarning;
+    status_sign_->setPixmap(text.isEmpty() ? QPixmap() : style()->standardIcon(sign).pixmap(size, size));
 }
 
 void WindowView::closeEvent(QCloseEvent* event) {

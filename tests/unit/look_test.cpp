@@ -1,0 +1,185 @@
+// How the drawn windows and Qt's own dialogs look: the focus, the least size of a window, the status line and the
+// locale. The tests run with an English locale in the environment.
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileSystemModel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "platform/qt/to_qt.h"
+#include "support/widget_hands.h"
+#include "unit/at_a_desk.h"
+
+namespace stockbook::test {
+namespace {
+
+class Look : public testing::Test {
+protected:
+    qt::WindowView& view() { return hands.view_of(desk.top()); }
+    QWidget& drawn(std::string_view control) { return *view().view_of(*desk.top().find_control(control))->widget(); }
+
+    WidgetHands hands;
+    Desk desk{hands};
+};
+
+bool looks_alike(QWidget& one, QWidget& other) {
+    return one.grab().toImage() == other.grab().toImage();
+}
+
+TEST_F(Look, AButtonWithTheFocusShowsIt) {
+    desk.open("w_input_input");
+    Control& product = *desk.top().find_control("cb_product");
+    for (int tabs = 0; tabs < 40 && desk.top().focus() != &product; ++tabs) hands.key(desk.top(), Qt::Key_Tab);
+    ASSERT_EQ(desk.top().focus(), &product);
+    const QImage focused = drawn("cb_product").grab().toImage();
+    hands.key(desk.top(), Qt::Key_Tab);
+    EXPECT_NE(drawn("cb_product").grab().toImage(), focused);
+}
+
+// In a dialog of Qt's own the focus is given by the program's call too, not only by Tab.
+template <class Kind>
+bool shows_focus() {
+    QDialog box;
+    auto* column = new QVBoxLayout(&box);
+    auto* focused = new Kind("打印");
+    auto* other = new Kind("打印");
+    // Else a button takes a look of its own, the default one's, with the focus.
+    if constexpr (std::is_same_v<Kind, QPushButton>) {
+        focused->setAutoDefault(false);
+        other->setAutoDefault(false);
+    }
+    column->addWidget(focused);
+    column->addWidget(other);
+    box.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&box));
+    focused->setFocus();
+    return !looks_alike(*focused, *other);
+}
+
+TEST_F(Look, ControlsInQtsOwnDialogsShowTheFocus) {
+    EXPECT_TRUE(shows_focus<QPushButton>());
+    EXPECT_TRUE(shows_focus<QCheckBox>());
+}
+
+// Asked to be smaller than its controls need, as by a display without a window manager, a window or a box of Qt's own
+// keeps their size.
+TEST_F(Look, AWindowKeepsTheSizeThatItsControlsNeed) {
+    desk.open("w_input_input");
+    qt::WindowView& window = view();
+    window.windowHandle()->resize(500, 350);
+    QTest::qWait(50);
+    QApplication::processEvents();
+    EXPECT_GE(window.width(), window.minimumSizeHint().width());
+    EXPECT_GE(window.height(), window.minimumSizeHint().height());
+    QWidget& header = drawn("dw_master");
+    EXPECT_GE(header.width(), header.minimumSizeHint().width());
+    EXPECT_GE(header.height(), header.minimumSizeHint().height());
+    // The lines squeeze, and scroll, but keep a few in sight.
+    QWidget& lines = drawn("dw_detail");
+    EXPECT_GE(lines.height(), 4 * lines.fontMetrics().height());
+
+    QMessageBox box(QMessageBox::Information, "提示", "单据已审核！");
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    box.windowHandle()->resize(80, 40);
+    QTest::qWait(50);
+    EXPECT_GE(box.width(), box.minimumSizeHint().width());
+    EXPECT_GE(box.height(), box.minimumSizeHint().height());
+}
+
+TEST_F(Look, AReportOfWorkDoneLooksUnlikeAReasonWhyItFailed) {
+    const ScratchFolder folder;
+    desk.sql("insert into Tmove (move_id, stat_flag, sdepot_id, ddepot_id, amt) values ('KD1', '0', '01', '02', '9')");
+    desk.open("w_move_list");
+    desk.query_all("cb_query");
+    const auto colour = [this] { return view().status_line().palette().color(QPalette::WindowText); };
+
+    desk.file = folder.file("moves.xlsx");
+    desk.click("cb_saveas");
+    ASSERT_EQ(desk.status(), "已导出到 " + desk.file);
+    const QColor done = colour();
+
+    desk.file = folder.file("no_such_folder/moves.xlsx");
+    desk.click("cb_saveas");
+    ASSERT_EQ(desk.said, Texts{"导出失败！"});
+    EXPECT_NE(colour(), done);
+}
+
+// Qt's file dialog writes its dates by the system's locale, which the environment names as English.
+TEST(QtsOwnDialogs, WriteInChinese) {
+    WidgetHands hands;
+    const ScratchFolder folder;
+    std::ofstream(folder.file("stock.xls")) << std::string(3000, 'x');
+    QFile file(qt::to_qt(folder.file("stock.xls")));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2024, 3, 1), QTime(9, 5)), QFileDevice::FileModificationTime));
+    file.close();
+
+    QFileDialog dialog(nullptr, "导入", qt::to_qt(folder.file("")));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto* files = dialog.findChild<QFileSystemModel*>();
+    ASSERT_NE(files, nullptr);
+    dialog.show();
+    const QModelIndex name = files->index(file.fileName());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->data(name.siblingAtColumn(3)).isValid(); }));
+    EXPECT_EQ(files->data(name.siblingAtColumn(3)).toString().toStdString(), "2024/3/1 09:05");
+    EXPECT_EQ(files->headerData(1, Qt::Horizontal).toString().toStdString(), "大小");
+    EXPECT_EQ(QFileIconProvider().type(QFileInfo(qt::to_qt(folder.file("")))).toStdString(), "文件夹");
+}
+
+}  // namespace
+}  // namespace stockbook::test
+
+namespace stockbook::test {
+namespace {
+
+// The height of each word on a PDF's pages, as pdftotext finds it.
+std::map<std::string, double> word_heights(const std::string& pdf) {
+    const std::string words = pdf + ".html";
+    if (std::system(("pdftotext -q -bbox '" + pdf + "' '" + words + "'").c_str()) != 0) return {};
+    std::stringstream text;
+    text << std::ifstream(words).rdbuf();
+    const std::regex word(R"re(<word xMin="[\d.]+" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">([^<]*)</word>)re");
+    std::map<std::string, double> heights;
+    const std::string all = text.str();
+    for (auto found = std::sregex_iterator(all.begin(), all.end(), word); found != std::sregex_iterator(); ++found) {
+        heights[(*found)[3]] = std::stod((*found)[2]) - std::stod((*found)[1]);
+    }
+    return heights;
+}
+
+// Many columns crowd the table, so that its font is set smaller; a narrow letter or a wide one changes nothing.
+TEST(Printouts, SetEveryCellInTheTablesOwnFont) {
+    WidgetHands hands;
+    const ScratchFolder folder;
+    Printout printout{.title = "入库单"};
+    Printout::Line line;
+    for (const char* cell : {"20mm", "50ml", "WWWW", "1111", "规格", "六角螺栓不锈钢", "12.50", "1,234.00"}) {
+        printout.headings.push_back({.text = "规格"});
+        line.cells.emplace_back(cell);
+    }
+    for (int more = 0; more < 8; ++more) {
+        printout.headings.push_back({.text = "产品名称"});
+        line.cells.emplace_back("一个很长很长的产品名称");
+    }
+    printout.lines.push_back(line);
+    ASSERT_TRUE(hands.write_pdf(printout, folder.file("lines.pdf")));
+
+    const auto heights = word_heights(folder.file("lines.pdf"));
+    ASSERT_TRUE(heights.contains("20mm"));
+    for (const char* cell : {"50ml", "WWWW", "1111", "12.50", "1,234.00"}) {
+        ASSERT_TRUE(heights.contains(cell)) << cell;
+        EXPECT_NEAR(heights.at(cell), heights.at("20mm"), 0.01) << cell;
+    }
+}
+
+}  // namespace
+}  // namespace stockbook::test
