@@ -17,8 +17,19 @@ struct Close {
     void operator()(lxw_workbook* workbook) const { workbook_close(workbook); }
 };
 
+// The library's own texts are English; the clerk is told the few that a clerk can do something about.
+std::string reason_for(lxw_error error) {
+    switch (error) {
+        case LXW_ERROR_CREATING_XLSX_FILE:
+        case LXW_ERROR_CREATING_TMPFILE: return "无法写入文件，请检查文件夹是否存在、是否可写，以及磁盘空间";
+        case LXW_ERROR_MEMORY_MALLOC_FAILED: return "内存不足";
+        case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED: return "有文字超过了单元格的上限 (32767 个字符)";
+        default: return std::string("写入工作簿时出错：") + lxw_strerror(error);
+    }
+}
+
 void check(lxw_error error) {
-    if (error != LXW_NO_ERROR) throw WorkbookError(lxw_strerror(error));
+    if (error != LXW_NO_ERROR) throw WorkbookError(reason_for(error));
 }
 
 double to_double(Decimal number) {
