@@ -69,7 +69,25 @@ struct Dialect {
     std::string_view find_table;
     // Creates what the adapter itself keeps in the database. It belongs to the first unit of work.
     std::string_view own_tables;
+    // Stands in a from clause for the rows that one argument holds, as `rows_argument` writes them: a table `r` whose
+    // `r.value ->> 0` is the first text of a row, and so on.
+    std::string_view argument_rows;
+
+    // A text of `r.value`, as a value of the column's type.
+    std::string cell(std::size_t index, Type type) const {
+        const std::string text = "r.value ->> " + std::to_string(index);
+        const std::string_view name = type == Type::integer    ? "bigint"
+                                      : type == Type::decimal  ? decimal_type
+                                      : type == Type::date     ? date_type
+                                      : type == Type::datetime ? datetime_type
+                                                               : "";
+        return name.empty() ? text : "cast(" + text + " as " + std::string(name) + ")";
+    }
 };
+
+// Many rows as one argument, for `Dialect::argument_rows`: a JSON array of rows, each an array of texts or nulls, so
+// that a decimal keeps every digit.
+std::string rows_argument(const std::vector<Record>& rows);
 
 // One database behind its own library. Every failure is a DatabaseError.
 class Connection {

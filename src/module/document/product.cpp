@@ -31,18 +31,19 @@ std::optional<Product> find_product(Host& host, const Value& product_id) {
 }
 
 std::optional<Value> UseFlags::of(const RowRef& line) {
-    constexpr std::size_t at_a_time = 32;
-    static const std::string select =
-        "select product_id, useflag from Tproduct where product_id in (" + sql_placeholders(at_a_time) + ")";
-
-    if (line.number() > read_up_to_) {
-        Record codes(at_a_time);
-        read_up_to_ = line.number() - 1;
-        for (Value& code : codes) {
-            if (read_up_to_ < lines_.rowcount()) code = lines_.get(++read_up_to_, "product_id");
+    if (!read_) {
+        const std::size_t column = lines_.definition().column_index("product_id");
+        std::vector<Record> codes;
+        TextMap<bool> asked;
+        for (int row = 1; row <= lines_.rowcount(); ++row) {
+            Value code = lines_.get(row, column);
+            if (asked.try_emplace(code.text()).second) codes.push_back({std::move(code)});
         }
-        flags_.clear();
-        sqlca_.select(select, codes, [this](Record& product) { flags_[product[0].text()] = std::move(product[1]); });
+        sqlca_.select(
+            "select p.product_id, p.useflag from " + std::string(sqlca_.connection().dialect().argument_rows) +
+                " cross join Tproduct p where p.product_id = r.value ->> 0",
+            {rows_argument(codes)}, [this](Record& product) { flags_[product[0].text()] = std::move(product[1]); });
+        read_ = true;
     }
     const auto found = flags_.find(line["product_id"].text());
     if (found == flags_.end()) return std::nullopt;

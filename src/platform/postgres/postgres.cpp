@@ -26,6 +26,7 @@ constexpr Dialect postgres_dialect{
     // Reads the catalogue as a table: a look-up by name may miss what another first start has just committed.
     .find_table = "select 1 from pg_tables where tablename = lower(?) and schemaname = any(current_schemas(false))",
     .own_tables = "create table Tcommit (witness uuid primary key)",
+    .argument_rows = "json_array_elements(cast(? as json)) as r (value)",
 };
 
 struct Release {

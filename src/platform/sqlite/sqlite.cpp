@@ -24,6 +24,7 @@ constexpr Dialect sqlite_dialect{
     .for_update = "",
     .take_turn = "",
     .find_table = "select 1 from sqlite_schema where type = 'table' and name = ?",
+    .argument_rows = "json_each(?) as r",
 };
 
 struct Release {
