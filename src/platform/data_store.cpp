@@ -342,13 +342,14 @@ std::vector<Value> DataStore::insert_stored(const std::vector<const Row*>& rows)
         std::vector<std::string> cells;
         for (std::size_t index = 0; index < columns.size(); ++index) cells.push_back(cell(index, columns[index]));
         insert_rows_sql_ = "insert into " + definition_.table + " (" + names + ") select " + joined(cells, ", ") +
-                           " from " + std::string(transaction_.connection().dialect().argument_rows) + returning;
+                           " from " + transaction_.connection().dialect().argument_rows(columns.size()) + returning;
     }
     std::vector<Record> values;
     values.reserve(rows.size());
     for (const Row* row : rows) values.push_back(cells_of(*row, ours));
-    const long inserted = transaction_.connection().run(insert_rows_sql_, {rows_argument(values)},
-                                                        definition_.generated_key ? take_key : RecordSink());
+    const long inserted = transaction_.connection().run(
+        insert_rows_sql_, transaction_.connection().dialect().row_arguments(values, columns.size()),
+        definition_.generated_key ? take_key : RecordSink());
     if (definition_.generated_key ? keys.size() != rows.size() : inserted != std::ssize(rows)) {
         throw DatabaseError("新增的记录未能全部写入");
     }
@@ -378,7 +379,8 @@ void DataStore::update_stored(std::uint64_t columns, const std::vector<const Row
             assignments.push_back(definition_.columns[named[index]].name + " = " + cell(index, named[index]));
         }
         sql = "update " + definition_.table + " set " + joined(assignments, ", ") + " from " +
-              std::string(transaction_.connection().dialect().argument_rows) + identity_of_rows(named.size());
+              transaction_.connection().dialect().argument_rows(named.size() + identity_.size()) +
+              identity_of_rows(named.size());
     }
     std::vector<Record> values;
     values.reserve(rows.size());
@@ -400,8 +402,7 @@ void DataStore::delete_stored(const std::vector<const Row*>& rows) {
     keys.reserve(rows.size());
     for (const Row* row : rows) keys.push_back({row->stored(identity_.front())});
     write_rows("delete from " + definition_.table + " where " + definition_.key + " in (select " +
-                   cell(0, identity_.front()) + " from " +
-                   std::string(transaction_.connection().dialect().argument_rows) + ")",
+                   cell(0, identity_.front()) + " from " + transaction_.connection().dialect().argument_rows(1) + ")",
                keys);
 }
 
@@ -417,7 +418,9 @@ void DataStore::write_one(std::string_view sql, Record arguments, const Row& row
 }
 
 void DataStore::write_rows(const std::string& sql, const std::vector<Record>& rows) {
-    if (transaction_.execute(sql, {rows_argument(rows)}) != std::ssize(rows)) {
+    const std::size_t columns = rows.front().size();
+    if (transaction_.execute(sql, transaction_.connection().dialect().row_arguments(rows, columns)) !=
+        std::ssize(rows)) {
         throw DatabaseError(std::string(changed_elsewhere));
     }
 }

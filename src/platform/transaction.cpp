@@ -59,44 +59,4 @@ std::string sql_placeholders(std::size_t count) {
     return joined(std::vector<std::string_view>(count, "?"), ", ");
 }
 
-namespace {
-
-void append_json_text(std::string& json, std::string_view text) {
-    static constexpr std::string_view hex = "0123456789abcdef";
-    json += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            json += '\\';
-            json += c;
-        } else if (byte < 0x20) {
-            json.append("\\u00").append(1, hex[byte >> 4]).append(1, hex[byte & 0xf]);
-        } else {
-            json += c;
-        }
-    }
-    json += '"';
-}
-
-}  // namespace
-
-std::string rows_argument(const std::vector<Record>& rows) {
-    std::string json = "[";
-    for (const Record& row : rows) {
-        json += json.size() == 1 ? "[" : ",[";
-        for (std::size_t column = 0; column < row.size(); ++column) {
-            if (column > 0) json += ',';
-            if (row[column].is_null()) {
-                json += "null";
-            } else if (const auto* text = row[column].get_if<std::string>()) {
-                append_json_text(json, *text);
-            } else {
-                append_json_text(json, row[column].text());
-            }
-        }
-        json += ']';
-    }
-    return json + "]";
-}
-
 }  // namespace stockbook

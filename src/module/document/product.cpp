@@ -39,10 +39,11 @@ std::optional<Value> UseFlags::of(const RowRef& line) {
             Value code = lines_.get(row, column);
             if (asked.try_emplace(code.text()).second) codes.push_back({std::move(code)});
         }
-        sqlca_.select(
-            "select p.product_id, p.useflag from " + std::string(sqlca_.connection().dialect().argument_rows) +
-                " cross join Tproduct p where p.product_id = r.value ->> 0",
-            {rows_argument(codes)}, [this](Record& product) { flags_[product[0].text()] = std::move(product[1]); });
+        const Dialect& dialect = sqlca_.connection().dialect();
+        sqlca_.select("select p.product_id, p.useflag from " + dialect.argument_rows(1) +
+                          " cross join Tproduct p where p.product_id = r.c0",
+                      dialect.row_arguments(codes, 1),
+                      [this](Record& product) { flags_[product[0].text()] = std::move(product[1]); });
         read_ = true;
     }
     const auto found = flags_.find(line["product_id"].text());

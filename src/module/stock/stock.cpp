@@ -32,11 +32,11 @@ std::vector<std::optional<StockFigures>> Stock::find_all(const std::vector<Stock
         place.push_back(each);
     }
     // The rows of the argument come first, so that each finds its stock row by the key.
-    host_.sqlca().select("select s.depot_id, s.batchno, s.product_id, s.qty, s.price from " +
-                             std::string(host_.sqlca().connection().dialect().argument_rows) +
-                             " cross join Tbatch_stock s where s.depot_id = r.value ->> 0 and "
-                             "s.batchno = r.value ->> 1 and s.product_id = r.value ->> 2",
-                         {rows_argument(sent)}, [&](Record& row) {
+    const Dialect& dialect = host_.sqlca().connection().dialect();
+    host_.sqlca().select("select s.depot_id, s.batchno, s.product_id, s.qty, s.price from " + dialect.argument_rows(3) +
+                             " cross join Tbatch_stock s where s.depot_id = r.c0 and s.batchno = r.c1 and "
+                             "s.product_id = r.c2",
+                         dialect.row_arguments(sent, 3), [&](Record& row) {
                              const auto place = places.find(text_of({row[0], row[1], row[2]}));
                              if (place == places.end()) return;
                              for (const std::size_t each : place->second)
@@ -128,12 +128,11 @@ void Stock::replace(const StockKey& key, Holding counted, const Origin& origin) 
 
 void Stock::write() {
     const Dialect& dialect = host_.sqlca().connection().dialect();
-    const std::string rows(dialect.argument_rows);
+    const std::string rows = dialect.argument_rows(8);
     const std::string qty = dialect.cell(3, Type::decimal);
     const std::string price = dialect.cell(4, Type::decimal);
     const std::string validday_date = dialect.cell(6, Type::datetime);
-    const std::string key =
-        " where depot_id = r.value ->> 0 and batchno = r.value ->> 1 and product_id = r.value ->> 2";
+    const std::string key = " where depot_id = r.c0 and batchno = r.c1 and product_id = r.c2";
 
     std::map<Change, std::vector<Record>> written;
     for (const Row& each : rows_) {
@@ -150,13 +149,13 @@ void Stock::write() {
 
     write_rows(
         "insert into Tbatch_stock (depot_id, batchno, product_id, qty, price, product_no, validday_date, remark) "
-        "select r.value ->> 0, r.value ->> 1, r.value ->> 2, " +
-            qty + ", " + price + ", r.value ->> 5, " + validday_date + ", r.value ->> 7 from " + rows,
+        "select r.c0, r.c1, r.c2, " +
+            qty + ", " + price + ", r.c5, " + validday_date + ", r.c7 from " + rows,
         std::move(written[Change::made]));
     write_rows("update Tbatch_stock set qty = " + qty + " from " + rows + key, std::move(written[Change::qty]));
     write_rows("update Tbatch_stock set qty = " + qty + ", price = " + price + " from " + rows + key,
                std::move(written[Change::qty_and_price]));
-    write_rows("update Tbatch_stock set qty = " + qty + ", price = " + price + ", product_no = r.value ->> 5, " +
+    write_rows("update Tbatch_stock set qty = " + qty + ", price = " + price + ", product_no = r.c5, " +
                    "validday_date = " + validday_date + " from " + rows + key,
                std::move(written[Change::all]));
 }
@@ -164,7 +163,8 @@ void Stock::write() {
 // Under the depot's lock every row is where it was read, so a count that differs is a fault.
 void Stock::write_rows(const std::string& sql, std::vector<Record> rows) {
     if (rows.empty()) return;
-    if (host_.sqlca().execute(sql, {rows_argument(rows)}) != static_cast<long>(rows.size())) {
+    if (host_.sqlca().execute(sql, host_.sqlca().connection().dialect().row_arguments(rows, 8)) !=
+        static_cast<long>(rows.size())) {
         throw DatabaseError("库存的行数与预期不符");
     }
 }
@@ -217,10 +217,10 @@ Value Stock::expiry(const StockKey& key, const Origin& origin) {
         for (const Value& product_id : products_) {
             if (shelf_lives_->try_emplace(product_id.text()).second) products.push_back({product_id});
         }
-        host_.sqlca().select("select p.product_id, p.valid_day from " +
-                                 std::string(host_.sqlca().connection().dialect().argument_rows) +
-                                 " cross join Tproduct p where p.product_id = r.value ->> 0",
-                             {rows_argument(products)},
+        const Dialect& dialect = host_.sqlca().connection().dialect();
+        host_.sqlca().select("select p.product_id, p.valid_day from " + dialect.argument_rows(1) +
+                                 " cross join Tproduct p where p.product_id = r.c0",
+                             dialect.row_arguments(products, 1),
                              [this](Record& product) { (*shelf_lives_)[product[0].text()] = std::move(product[1]); });
     }
     const auto known = shelf_lives_->find(key.product_id.text());

@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <array>
+#include <cassert>
 #include <cstdlib>
 #include <exception>
 #include <thread>
@@ -13,6 +14,38 @@ namespace stockbook {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Many rows travel as an array for each column.
+std::string unnested_rows(std::size_t columns) {
+    std::vector<std::string_view> arrays(columns, "cast(? as text[])");
+    std::vector<std::string> names;
+    for (std::size_t column = 0; column < columns; ++column) names.push_back("c" + std::to_string(column));
+    return "unnest(" + joined(arrays, ", ") + ") as r (" + joined(names, ", ") + ")";
+}
+
+Record column_arrays(const std::vector<Record>& rows, std::size_t columns) {
+    std::vector<std::string> arrays(columns, "{");
+    for (const Record& row : rows) {
+        assert(row.size() >= columns);
+        for (std::size_t column = 0; column < columns; ++column) {
+            std::string& array = arrays[column];
+            if (array.size() > 1) array += ',';
+            if (row[column].is_null()) {
+                array += "NULL";
+                continue;
+            }
+            array += '"';
+            for (const char c : row[column].text()) {
+                if (c == '"' || c == '\\') array += '\\';
+                array += c;
+            }
+            array += '"';
+        }
+    }
+    Record arguments;
+    for (std::string& array : arrays) arguments.emplace_back(std::move(array) + "}");
+    return arguments;
+}
 
 constexpr Dialect postgres_dialect{
     .text_type = "text collate \"C\"",
@@ -26,7 +59,8 @@ constexpr Dialect postgres_dialect{
     // Reads the catalogue as a table: a look-up by name may miss what another first start has just committed.
     .find_table = "select 1 from pg_tables where tablename = lower(?) and schemaname = any(current_schemas(false))",
     .own_tables = "create table Tcommit (witness uuid primary key)",
-    .argument_rows = "json_array_elements(cast(? as json)) as r (value)",
+    .argument_rows = unnested_rows,
+    .row_arguments = column_arrays,
 };
 
 struct Release {
