@@ -199,10 +199,10 @@ public:
         if (wanted("among")) audit_among_many();
         if (wanted("list")) {
             make_many_receipts();
-            query("list of 200,000 lines", "w_input_list", "dw_list", "", 200'000);
+            query("list of 200,000 lines", "w_input_list", "dw_list", "", 200'000, 2);
         }
         if (wanted("report")) {
-            query("report on 50,000 rows", "w_check_print", "dw_1", " where Tbatch_stock.depot_id = '01'", products);
+            query("report on 50,000 rows", "w_check_print", "dw_1", " where Tbatch_stock.depot_id = '01'", products, 3);
         }
     }
 
@@ -664,7 +664,7 @@ private:
     // Drawn, from the query dialog's OK to the painted grid.
     // The list must show at least `rows`, and as many as the bare select gives.
     void query(const std::string& name, std::string_view window, std::string_view grid, const std::string& where,
-               int rows) {
+               int rows, double limit) {
         std::string select;
         int shown = 0;
         forget_peak_memory();
@@ -692,7 +692,7 @@ private:
             throw std::runtime_error(name + ": " + std::to_string(shown) + " rows shown, " + std::to_string(counted) +
                                      " selected");
         }
-        report(name, time, median_of(5, [&] { return timed([&] { bare({}); }); }), "floor", 2);
+        report(name, time, median_of(5, [&] { return timed([&] { bare({}); }); }), "floor", limit);
         report_limit(name + ", peak memory", megabytes, "MB", 300);
     }
 

@@ -15,9 +15,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Many rows travel as an array for each column.
+// Many rows travel as an array for each column. As a sub-select an array is no constant to the planner, which then
+// expects few rows and finds each by its key, rather than reading a whole table for a few hundred of them.
 std::string unnested_rows(std::size_t columns) {
-    std::vector<std::string_view> arrays(columns, "cast(? as text[])");
+    std::vector<std::string_view> arrays(columns, "(select cast(? as text[]))");
     std::vector<std::string> names;
     for (std::size_t column = 0; column < columns; ++column) names.push_back("c" + std::to_string(column));
     return "unnest(" + joined(arrays, ", ") + ") as r (" + joined(names, ", ") + ")";
