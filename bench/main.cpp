@@ -262,6 +262,20 @@ private:
         return time;
     }
 
+    // How every floor of a posting ends: the header, then the COMMIT, then the log.
+    struct Ending {
+        Floor::Statement header;
+        Floor::Statement commit;
+        Floor::Statement log;
+    };
+
+    Ending ending_of(const std::string& table, const std::string& own) {
+        return {
+            floor_->prepare("update " + table + " set stat_flag = '1', revision = 1 where " + own),
+            floor_->prepare("commit"),
+            floor_->prepare("insert into Toperlog (userid, module, action, ref_id) values ('admin', 'm', 'a', 'X')")};
+    }
+
     // Each row that the work has to read is read once, and each that it has to write is written once.
     double floor_of(const DocumentKind& kind, int lines, bool cancelling) {
         store_document(kind, lines, cancelling);
@@ -285,11 +299,7 @@ private:
         const auto write_stock = floor_->prepare("update Tbatch_stock set qty = '1003', price = '7.99'" + stock_row);
         const auto write_line =
             floor_->prepare("update " + table + "_product set serial_no = serial_no where line_id = $1");
-        const auto write_header =
-            floor_->prepare("update " + table + " set stat_flag = '1', revision = 1 where " + own);
-        const auto commit = floor_->prepare("commit");
-        const auto log =
-            floor_->prepare("insert into Toperlog (userid, module, action, ref_id) values ('admin', 'm', 'a', 'X')");
+        const Ending ending = ending_of(table, own);
         return timed([&] {
             begin({});
             read_first({});
@@ -300,12 +310,12 @@ private:
                     write_stock({depot, product.c_str()});
                 }
             }
-            write_header({});
+            ending.header({});
             if (!cancelling) {
                 for (const auto& [line, product] : rows) write_line({line.c_str()});
             }
-            commit({});
-            log({});
+            ending.commit({});
+            ending.log({});
         });
     }
 
@@ -344,11 +354,7 @@ private:
         const auto write_lines = floor_->prepare("update " + table +
                                                  "_product set serial_no = serial_no from unnest(cast($1 as "
                                                  "bigint[])) as u (id) where line_id = u.id");
-        const auto write_header =
-            floor_->prepare("update " + table + " set stat_flag = '1', revision = 1 where " + own);
-        const auto commit = floor_->prepare("commit");
-        const auto log =
-            floor_->prepare("insert into Toperlog (userid, module, action, ref_id) values ('admin', 'm', 'a', 'X')");
+        const Ending ending = ending_of(table, own);
         return timed([&] {
             begin({});
             read_first({});
@@ -357,10 +363,10 @@ private:
                 read_stock({depot, products.c_str()});
                 write_stock({depot, products.c_str(), quantities.c_str(), costs.c_str()});
             }
-            write_header({});
+            ending.header({});
             if (!cancelling) write_lines({line_ids.c_str()});
-            commit({});
-            log({});
+            ending.commit({});
+            ending.log({});
         });
     }
 
