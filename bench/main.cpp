@@ -673,6 +673,11 @@ private:
                int rows, double limit) {
         std::string select;
         int shown = 0;
+        // The page caches of the bench's own connections hold what setting up has written.
+        if (!on_postgres_) {
+            desk_.sql("pragma shrink_memory");
+            floor_->prepare("pragma shrink_memory")({});
+        }
         forget_peak_memory();
         const double time = median_of(5, [&] {
             Desk drawn(widgets_, database_);
