@@ -262,6 +262,29 @@ private:
         return time;
     }
 
+    // How every floor of a posting begins: the validation's select, or the lines' retrieval, and then the locks.
+    struct Opening {
+        Floor::Statement begin;
+        Floor::Statement read_first;
+        Floor::Statement lock;
+
+        void start(const std::vector<const char*>& depots) const {
+            begin({});
+            read_first({});
+            for (const char* depot : depots) lock({depot});
+        }
+    };
+
+    Opening opening_of(const std::string& table, const std::string& own, bool cancelling) {
+        return {
+            floor_->prepare(on_postgres_ ? "begin" : "begin immediate"),
+            floor_->prepare(cancelling ? "select * from " + table + "_product where " + own + " order by serial_no"
+                                       : "select p.useflag from " + table +
+                                             "_product l join Tproduct p on p.product_id = l.product_id where " + own),
+            floor_->prepare(std::string("select check_flag from Tdepot where depot_id = $1") +
+                            (on_postgres_ ? " for update" : ""))};
+    }
+
     // How every floor of a posting ends: the header, then the COMMIT, then the log.
     struct Ending {
         Floor::Statement header;
@@ -287,13 +310,7 @@ private:
             [&](Record& row) { rows.emplace_back(row[0].text(), row[1].text()); });
         const std::vector<const char*> depots = &kind == &transfer ? std::vector{"01", "02"} : std::vector{"01"};
 
-        const auto begin = floor_->prepare(on_postgres_ ? "begin" : "begin immediate");
-        const auto read_first =
-            floor_->prepare(cancelling ? "select * from " + table + "_product where " + own + " order by serial_no"
-                                       : "select p.useflag from " + table +
-                                             "_product l join Tproduct p on p.product_id = l.product_id where " + own);
-        const auto lock = floor_->prepare(std::string("select check_flag from Tdepot where depot_id = $1") +
-                                          (on_postgres_ ? " for update" : ""));
+        const Opening opening = opening_of(table, own, cancelling);
         const std::string stock_row = " where depot_id = $1 and batchno = '000000000000' and product_id = $2";
         const auto read_stock = floor_->prepare("select qty, price from Tbatch_stock" + stock_row);
         const auto write_stock = floor_->prepare("update Tbatch_stock set qty = '1003', price = '7.99'" + stock_row);
@@ -301,9 +318,7 @@ private:
             floor_->prepare("update " + table + "_product set serial_no = serial_no where line_id = $1");
         const Ending ending = ending_of(table, own);
         return timed([&] {
-            begin({});
-            read_first({});
-            for (const char* depot : depots) lock({depot});
+            opening.start(depots);
             for (const char* depot : depots) {
                 for (const auto& [line, product] : rows) {
                     read_stock({depot, product.c_str()});
@@ -338,12 +353,7 @@ private:
         const std::string quantities = array_of(std::vector<std::string>(codes.size(), "1003"));
         const std::string costs = array_of(std::vector<std::string>(codes.size(), "7.99"));
 
-        const auto begin = floor_->prepare("begin");
-        const auto read_first =
-            floor_->prepare(cancelling ? "select * from " + table + "_product where " + own + " order by serial_no"
-                                       : "select p.useflag from " + table +
-                                             "_product l join Tproduct p on p.product_id = l.product_id where " + own);
-        const auto lock = floor_->prepare("select check_flag from Tdepot where depot_id = $1 for update");
+        const Opening opening = opening_of(table, own, cancelling);
         const auto read_stock = floor_->prepare(
             "select product_id, qty, price from Tbatch_stock where depot_id = $1 and batchno = '000000000000' and "
             "product_id = any(cast($2 as text[]))");
@@ -356,9 +366,7 @@ private:
                                                  "bigint[])) as u (id) where line_id = u.id");
         const Ending ending = ending_of(table, own);
         return timed([&] {
-            begin({});
-            read_first({});
-            for (const char* depot : depots) lock({depot});
+            opening.start(depots);
             for (const char* depot : depots) {
                 read_stock({depot, products.c_str()});
                 write_stock({depot, products.c_str(), quantities.c_str(), costs.c_str()});
