@@ -7,6 +7,11 @@
 #include "platform/text.h"
 
 namespace stockbook {
+namespace {
+
+constexpr std::string_view changed_elsewhere = "该记录已被其他工作站修改、审核或删除，请重新打开后再试";
+
+}  // namespace
 
 Value RowRef::operator[](std::string_view column) const {
     return store_->get(number_, column);
@@ -219,13 +224,27 @@ void DataStore::lockrow(int row) {
                           {stored(row, definition_.key)});
 }
 
+// Rows that change the same columns go out as one statement, and so do the new rows.
 void DataStore::update(UnitOfWork& work) {
-    for (const Row& row : deleted_) delete_stored(row);
+    std::vector<const Row*> gone;
+    for (const Row& row : deleted_) gone.push_back(&row);
+    delete_stored(gone);
+    std::map<std::uint64_t, std::vector<const Row*>> changed;
+    std::vector<const Row*> fresh;
     std::vector<std::pair<int, Value>> written;
     for (int row = 1; row <= rowcount(); ++row) {
         if (!is_modified(row)) continue;
-        if (!is_new(row)) update_stored(at(row));
-        written.emplace_back(row, is_new(row) ? insert_stored(at(row)) : Value());
+        written.emplace_back(row, Value());
+        if (is_new(row)) {
+            fresh.push_back(&at(row));
+        } else if (const std::uint64_t columns = written_columns(at(row)); columns != 0) {
+            changed[columns].push_back(&at(row));
+        }
+    }
+    for (const auto& [columns, rows] : changed) update_stored(columns, rows);
+    std::vector<Value> keys = insert_stored(fresh);
+    for (std::size_t each = 0; auto& [number, generated_key] : written) {
+        if (is_new(number) && each < keys.size()) generated_key = std::move(keys[each++]);
     }
 
     work.on_commit([this, written = std::move(written)] {
@@ -241,10 +260,12 @@ void DataStore::update(UnitOfWork& work) {
 }
 
 void DataStore::erase(UnitOfWork& /*work*/) {
-    for (const Row& row : deleted_) delete_stored(row);
+    std::vector<const Row*> stored;
+    for (const Row& row : deleted_) stored.push_back(&row);
     for (int row = 1; row <= rowcount(); ++row) {
-        if (!is_new(row)) delete_stored(at(row));
+        if (!is_new(row)) stored.push_back(&at(row));
     }
+    delete_stored(stored);
 }
 
 bool DataStore::is_written_by_us(std::size_t column) const {
@@ -255,45 +276,134 @@ Value DataStore::next_revision(const Row& row) const {
     return row.stored(*revision_).integer().value_or(0) + 1;
 }
 
-// Returns the key, where the database has chosen it.
-Value DataStore::insert_stored(const Row& row) {
-    std::vector<std::string_view> names;
+std::string DataStore::cell(std::size_t index, std::size_t column) const {
+    return transaction_.connection().dialect().cell(index, definition_.columns[column].type);
+}
+
+// Each row sends the cells that it writes and then its identity, which starts at `index`.
+std::string DataStore::identity_of_rows(std::size_t index) const {
+    const auto qualified = [this](std::size_t column) {
+        return definition_.table + "." + definition_.columns[column].name;
+    };
+    std::string clause = " where " + qualified(identity_.front()) + " = " + cell(index, identity_.front());
+    for (std::size_t guard = 1; guard < identity_.size(); ++guard) {
+        clause +=
+            " and " + qualified(identity_[guard]) + " is not distinct from " + cell(index + guard, identity_[guard]);
+    }
+    return clause;
+}
+
+Record DataStore::cells_of(const Row& row, std::uint64_t columns) const {
     Record values;
-    values.reserve(row.cells.size());
     for (std::size_t column = 0; column < row.cells.size(); ++column) {
-        if (!is_written_by_us(column)) continue;
-        if (insert_sql_.empty()) names.push_back(definition_.columns[column].name);
+        if ((columns >> column & 1) == 0) continue;
         values.push_back(column == revision_ ? next_revision(row) : row.cells[column]);
     }
-    if (insert_sql_.empty()) {
-        insert_sql_ = "insert into " + definition_.table + " (" + joined(names, ", ") + ") values (" +
-                      sql_placeholders(names.size()) + ")";
-        if (definition_.generated_key) insert_sql_ += " returning " + definition_.key;
+    return values;
+}
+
+std::uint64_t DataStore::written_columns(const Row& row) const {
+    std::uint64_t columns = revision_ ? 1ULL << *revision_ : 0;
+    for (const auto& [column, former] : row.formers) columns |= is_written_by_us(column) ? 1ULL << column : 0;
+    return columns;
+}
+
+std::vector<std::size_t> DataStore::columns_in(std::uint64_t columns) const {
+    std::vector<std::size_t> named;
+    for (std::size_t column = 0; column < definition_.columns.size(); ++column) {
+        if ((columns >> column & 1) != 0) named.push_back(column);
     }
-    return transaction_.select_value(insert_sql_, values);
+    return named;
+}
+
+// Returns the keys, in the order of the rows, where the database has chosen them.
+std::vector<Value> DataStore::insert_stored(const std::vector<const Row*>& rows) {
+    if (rows.empty()) return {};
+    std::uint64_t ours = 0;
+    for (std::size_t column = 0; column < definition_.columns.size(); ++column) {
+        if (is_written_by_us(column)) ours |= 1ULL << column;
+    }
+    const std::vector<std::size_t> columns = columns_in(ours);
+    const auto names = joined(columns, ", ", [this](std::size_t column) { return definition_.columns[column].name; });
+    const std::string returning = definition_.generated_key ? " returning " + definition_.key : "";
+
+    std::vector<Value> keys;
+    const auto take_key = [&keys](Record& row) { keys.push_back(std::move(row.front())); };
+    if (rows.size() == 1) {
+        if (insert_sql_.empty()) {
+            insert_sql_ = "insert into " + definition_.table + " (" + names + ") values (" +
+                          sql_placeholders(columns.size()) + ")" + returning;
+        }
+        transaction_.select(insert_sql_, cells_of(*rows.front(), ours), take_key);
+        return keys;
+    }
+
+    if (insert_rows_sql_.empty()) {
+        std::vector<std::string> cells;
+        for (std::size_t index = 0; index < columns.size(); ++index) cells.push_back(cell(index, columns[index]));
+        insert_rows_sql_ = "insert into " + definition_.table + " (" + names + ") select " + joined(cells, ", ") +
+                           " from " + transaction_.connection().dialect().argument_rows(columns.size()) + returning;
+    }
+    std::vector<Record> values;
+    values.reserve(rows.size());
+    for (const Row* row : rows) values.push_back(cells_of(*row, ours));
+    const long inserted = transaction_.connection().run(
+        insert_rows_sql_, transaction_.connection().dialect().row_arguments(values, columns.size()),
+        definition_.generated_key ? take_key : RecordSink());
+    if (definition_.generated_key ? keys.size() != rows.size() : inserted != std::ssize(rows)) {
+        throw DatabaseError("新增的记录未能全部写入");
+    }
+    // The database numbers the rows as they come, and in rising order.
+    std::ranges::sort(keys);
+    return keys;
 }
 
 // Only the cells that were written go out, so what another workstation has put into the others survives.
-void DataStore::update_stored(const Row& row) {
-    std::uint64_t columns = revision_ ? 1ULL << *revision_ : 0;
-    for (const auto& [column, former] : row.formers) columns |= is_written_by_us(column) ? 1ULL << column : 0;
-    if (columns == 0) return;
-
-    std::string& sql = update_sql_[columns];
-    std::vector<std::string> assignments;
-    Record values;
-    values.reserve(row.formers.size() + identity_.size() + 1);
-    for (std::size_t column = 0; column < row.cells.size(); ++column) {
-        if ((columns >> column & 1) == 0) continue;
-        if (sql.empty()) assignments.push_back(definition_.columns[column].name + " = ?");
-        values.push_back(column == revision_ ? next_revision(row) : row.cells[column]);
+void DataStore::update_stored(std::uint64_t columns, const std::vector<const Row*>& rows) {
+    const std::vector<std::size_t> named = columns_in(columns);
+    if (rows.size() == 1) {
+        std::string& sql = update_sql_[columns];
+        if (sql.empty()) {
+            sql =
+                "update " + definition_.table + " set " +
+                joined(named, ", ", [this](std::size_t column) { return definition_.columns[column].name + " = ?"; }) +
+                identity_clause();
+        }
+        return write_one(sql, cells_of(*rows.front(), columns), *rows.front());
     }
-    if (sql.empty()) sql = "update " + definition_.table + " set " + joined(assignments, ", ") + identity_clause();
-    write_one(sql, std::move(values), row);
+
+    std::string& sql = update_rows_sql_[columns];
+    if (sql.empty()) {
+        std::vector<std::string> assignments;
+        for (std::size_t index = 0; index < named.size(); ++index) {
+            assignments.push_back(definition_.columns[named[index]].name + " = " + cell(index, named[index]));
+        }
+        sql = "update " + definition_.table + " set " + joined(assignments, ", ") + " from " +
+              transaction_.connection().dialect().argument_rows(named.size() + identity_.size()) +
+              identity_of_rows(named.size());
+    }
+    std::vector<Record> values;
+    values.reserve(rows.size());
+    for (const Row* row : rows) {
+        Record& each = values.emplace_back(cells_of(*row, columns));
+        for (const std::size_t column : identity_) each.push_back(row->stored(column));
+    }
+    write_rows(sql, values);
 }
 
-void DataStore::delete_stored(const Row& row) {
-    write_one("delete from " + definition_.table + identity_clause(), {}, row);
+// A guarded row is deleted on its own, so that each guard is tested.
+void DataStore::delete_stored(const std::vector<const Row*>& rows) {
+    if (rows.size() == 1 || (!rows.empty() && identity_.size() > 1)) {
+        for (const Row* row : rows) write_one("delete from " + definition_.table + identity_clause(), {}, *row);
+        return;
+    }
+    if (rows.empty()) return;
+    std::vector<Record> keys;
+    keys.reserve(rows.size());
+    for (const Row* row : rows) keys.push_back({row->stored(identity_.front())});
+    write_rows("delete from " + definition_.table + " where " + definition_.key + " in (select " +
+                   cell(0, identity_.front()) + " from " + transaction_.connection().dialect().argument_rows(1) + ")",
+               keys);
 }
 
 std::string DataStore::identity_clause() const {
@@ -304,8 +414,14 @@ std::string DataStore::identity_clause() const {
 
 void DataStore::write_one(std::string_view sql, Record arguments, const Row& row) {
     for (const std::size_t column : identity_) arguments.push_back(row.stored(column));
-    if (transaction_.execute(sql, arguments) != 1) {
-        throw DatabaseError("该记录已被其他工作站修改、审核或删除，请重新打开后再试");
+    if (transaction_.execute(sql, arguments) != 1) throw DatabaseError(std::string(changed_elsewhere));
+}
+
+void DataStore::write_rows(const std::string& sql, const std::vector<Record>& rows) {
+    const std::size_t columns = rows.front().size();
+    if (transaction_.execute(sql, transaction_.connection().dialect().row_arguments(rows, columns)) !=
+        std::ssize(rows)) {
+        throw DatabaseError(std::string(changed_elsewhere));
     }
 }
 

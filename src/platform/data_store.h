@@ -129,11 +129,17 @@ private:
 
     bool is_written_by_us(std::size_t column) const;
     Value next_revision(const Row& row) const;
-    Value insert_stored(const Row& row);
-    void update_stored(const Row& row);
-    void delete_stored(const Row& row);
+    std::uint64_t written_columns(const Row& row) const;
+    std::vector<std::size_t> columns_in(std::uint64_t columns) const;
+    Record cells_of(const Row& row, std::uint64_t columns) const;
+    std::string cell(std::size_t index, std::size_t column) const;
+    std::vector<Value> insert_stored(const std::vector<const Row*>& rows);
+    void update_stored(std::uint64_t columns, const std::vector<const Row*>& rows);
+    void delete_stored(const std::vector<const Row*>& rows);
     std::string identity_clause() const;
+    std::string identity_of_rows(std::size_t index) const;
     void write_one(std::string_view sql, Record arguments, const Row& row);
+    void write_rows(const std::string& sql, const std::vector<Record>& rows);
 
     Transaction& transaction_;
     Definition definition_;
@@ -146,8 +152,10 @@ private:
     std::vector<std::size_t> identity_;
     std::optional<std::size_t> revision_;
     std::string insert_sql_;
-    // By the set of columns that they write.
+    std::string insert_rows_sql_;
+    // By the set of columns that they write, for one row and for many.
     std::map<std::uint64_t, std::string> update_sql_;
+    std::map<std::uint64_t, std::string> update_rows_sql_;
     mutable std::optional<Decimal> sum_;
 };
 

@@ -111,6 +111,17 @@ void Document::of_get_tableid() {
     for (const RowRef& line : dw_product.rows()) line.set(kind.key, fresh);
 }
 
+void Document::post_lines(const std::function<StockKey(const RowRef& line)>& row_of,
+                          const std::function<void(const RowRef& line, const StockKey& row)>& post) {
+    const std::vector<RowRef> lines = dw_product.rows();
+    std::vector<StockKey> keys;
+    keys.reserve(lines.size());
+    for (const RowRef& line : lines) keys.push_back(row_of(line));
+    stock.read(keys);
+    for (std::size_t each = 0; each < lines.size(); ++each) post(lines[each], keys[each]);
+    stock.write();
+}
+
 bool Document::names_locked_depot() const {
     return std::ranges::any_of(kind.depot_columns, [this](std::string_view column) {
         const Value shown = header()[column];

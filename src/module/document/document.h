@@ -81,6 +81,11 @@ protected:
     void require_not_negative(const RowRef& line, std::string_view column, std::string_view notice) const;
     void require_production_date(const RowRef& line) const;
 
+    // One pass of the lines over the stock rows that `row_of` names, which are read before the first line and
+    // written after the last.
+    void post_lines(const std::function<StockKey(const RowRef& line)>& row_of,
+                    const std::function<void(const RowRef& line, const StockKey& row)>& post);
+
     // Nothing, too, when the look-up fails.
     std::optional<StockFigures> pooled_figures(const Product& product);
     void open_batch_picker(std::string_view picker, const Product& product);

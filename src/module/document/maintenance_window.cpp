@@ -51,7 +51,8 @@ void MaintenanceWindow::cancel_audit() {
     constexpr DocumentAction cancelling{
         .right = "red", .logged_as = "取消审核", .success = "取消审核成功！", .failure = "取消审核失败！"};
 
-    const Outcome outcome = perform(cancelling, [&](Step& step) {
+    // The lines that the window shows afterwards are those read under the lock, and so the stored ones.
+    perform(cancelling, [&](Step& step) {
         if (document->names_locked_depot()) throw Refusal();
         if (document->header()["stat_flag"] != "1") throw Refusal("只有已审核的单据才能取消审核！");
         confirm_and_put_back("取消审核？");
@@ -72,7 +73,6 @@ void MaintenanceWindow::cancel_audit() {
             throw;
         }
     });
-    if (outcome == Outcome::done && document->has_header()) show(document->number());
 }
 
 void MaintenanceWindow::delete_document() {

@@ -46,21 +46,22 @@ void OutgoingDocument::check_line(const RowRef& line) {
 
 void OutgoingDocument::take_lines_out(const std::string& remark,
                                       const std::function<std::string(const RowRef&)>& no_row_notice) {
-    const Value source = depot();
-    for (const RowRef& line : dw_product.rows()) {
-        const Value cost = stock.take_out(
-            {source, line["batchno"], line["product_id"]}, stock.holding(line["qty"], line["price"]),
-            {remark, line["product_no"], line["product_date"].date()}, {no_row_notice(line), in_line(line, "qty")});
+    post_lines(std::bind_front(&OutgoingDocument::source_row, this), [&](const RowRef& line, const StockKey& row) {
+        const Value cost = stock.take_out(row, stock.holding(line["qty"], line["price"]),
+                                          {remark, line["product_no"], line["product_date"].date()},
+                                          {no_row_notice(line), in_line(line, "qty")});
         line.set("cprice", cost);
-    }
+    });
 }
 
 void OutgoingDocument::give_lines_back(std::string_view negative_notice) {
-    const Value source = depot();
-    for (const RowRef& line : dw_product.rows()) {
-        stock.reverse({source, line["batchno"], line["product_id"]}, stock.holding(line["qty"], line["cprice"]),
-                      negative_notice);
-    }
+    post_lines(std::bind_front(&OutgoingDocument::source_row, this), [&](const RowRef& line, const StockKey& row) {
+        stock.reverse(row, stock.holding(line["qty"], line["cprice"]), negative_notice);
+    });
+}
+
+StockKey OutgoingDocument::source_row(const RowRef& line) const {
+    return {depot(), line["batchno"], line["product_id"]};
 }
 
 }  // namespace stockbook

@@ -20,6 +20,7 @@ private:
     void product_accepted(const RowRef& line, const Product& product, bool replaces_another) override;
     void check_line(const RowRef& line) override;
     void ue_productselected(d_dw_ancestor& picker);
+    StockKey source_row(const RowRef& line) const;
 
     std::string_view quantity_notice_;
     Value initial_cost_;

@@ -20,29 +20,72 @@ Value Product::production_date(const Value& validday_date) const {
     return expiry->plus_days(-*shelf_life);
 }
 
+namespace {
+
+constexpr std::string_view described =
+    "name, model, specs, productarea, unit, useflag, aboutprice, bprice, price, sprice, "
+    "valid_day";
+
+// The columns of `described`, from the first on.
+Product product_of(Value product_id, Record& row, std::size_t first = 0) {
+    const auto cell = [&](std::size_t column) { return std::move(row[first + column]); };
+    return Product{std::move(product_id),
+                   cell(0),
+                   cell(1),
+                   cell(2),
+                   cell(3),
+                   cell(4),
+                   cell(5),
+                   cell(6),
+                   cell(7),
+                   cell(8),
+                   cell(9),
+                   cell(10)};
+}
+
+}  // namespace
+
 std::optional<Product> find_product(Host& host, const Value& product_id) {
-    const auto found = look_up(host,
-                               "select name, model, specs, productarea, unit, useflag, aboutprice, bprice, price, "
-                               "sprice, valid_day from Tproduct where product_id = ?",
-                               {product_id});
+    auto found =
+        look_up(host, "select " + std::string(described) + " from Tproduct where product_id = ?", {product_id});
     if (!found) return {};
-    const Record& row = *found;
-    return Product{product_id, row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7], row[8], row[9], row[10]};
+    return product_of(product_id, *found);
+}
+
+TextMap<Product> find_products(Host& host, const std::vector<Value>& product_ids) {
+    std::vector<Record> codes;
+    TextMap<bool> asked;
+    for (const Value& code : product_ids) {
+        if (asked.try_emplace(code.text()).second) codes.push_back({code});
+    }
+    const Dialect& dialect = host.sqlca().connection().dialect();
+    const std::string select = "select p.product_id, " + std::string(described) + " from " + dialect.argument_rows(1) +
+                               " cross join Tproduct p where p.product_id = r.c0";
+    TextMap<Product> found;
+    host.desktop().guarded([&] {
+        host.sqlca().select(select, dialect.row_arguments(codes, 1), [&found](Record& row) {
+            Value product_id = row[0];
+            found.insert_or_assign(product_id.text(), product_of(product_id, row, 1));
+        });
+    });
+    return found;
 }
 
 std::optional<Value> UseFlags::of(const RowRef& line) {
-    constexpr std::size_t at_a_time = 32;
-    static const std::string select =
-        "select product_id, useflag from Tproduct where product_id in (" + sql_placeholders(at_a_time) + ")";
-
-    if (line.number() > read_up_to_) {
-        Record codes(at_a_time);
-        read_up_to_ = line.number() - 1;
-        for (Value& code : codes) {
-            if (read_up_to_ < lines_.rowcount()) code = lines_.get(++read_up_to_, "product_id");
+    if (!read_) {
+        const std::size_t column = lines_.definition().column_index("product_id");
+        std::vector<Record> codes;
+        TextMap<bool> asked;
+        for (int row = 1; row <= lines_.rowcount(); ++row) {
+            Value code = lines_.get(row, column);
+            if (asked.try_emplace(code.text()).second) codes.push_back({std::move(code)});
         }
-        flags_.clear();
-        sqlca_.select(select, codes, [this](Record& product) { flags_[product[0].text()] = std::move(product[1]); });
+        const Dialect& dialect = sqlca_.connection().dialect();
+        sqlca_.select("select p.product_id, p.useflag from " + dialect.argument_rows(1) +
+                          " cross join Tproduct p where p.product_id = r.c0",
+                      dialect.row_arguments(codes, 1),
+                      [this](Record& product) { flags_[product[0].text()] = std::move(product[1]); });
+        read_ = true;
     }
     const auto found = flags_.find(line["product_id"].text());
     if (found == flags_.end()) return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "module/host/host.h"
+#include "platform/text.h"
 
 namespace stockbook {
 
@@ -31,20 +32,22 @@ struct Product {
 
 // Nothing, too, when the look-up fails; the status line then says why.
 std::optional<Product> find_product(Host& host, const Value& product_id);
+// The same for many, in one statement, by their codes.
+TextMap<Product> find_products(Host& host, const std::vector<Value>& product_ids);
 
-// The `useflag` of each line's product, read many lines at a time.
+// The `useflag` of each line's product, read for all lines in one statement.
 class UseFlags {
 public:
     UseFlags(Transaction& sqlca, DataStore& lines) : sqlca_(sqlca), lines_(lines) {}
 
-    // For the lines in rising order. Nothing where Tproduct lacks the product.
+    // Nothing where Tproduct lacks the product.
     std::optional<Value> of(const RowRef& line);
 
 private:
     Transaction& sqlca_;
     DataStore& lines_;
-    int read_up_to_ = 0;
-    std::map<std::string, Value> flags_;
+    bool read_ = false;
+    TextMap<Value> flags_;
 };
 
 }  // namespace stockbook

@@ -47,30 +47,37 @@ private:
     std::optional<std::string> line_identity(const RowRef& line) const override { return line["product_id"].text(); }
     bool may_repeat(const RowRef& line) const override { return line["aboutprice"] != "0"; }
 
+    static bool is_pooled(const RowRef& line) { return line["aboutprice"] == "0"; }
+
+    // A batch of its own is drawn as the line is posted.
     void of_update_depot() {
         const Value depot_id = depot();
         const Origin pooled_origin{header()["depart_id"].text() + "入库"};
-        for (const RowRef& line : dw_product.rows()) {
-            const bool pooled = line["aboutprice"] == "0";
-            const Value product_id = line["product_id"];
-            const StockKey key{depot_id, pooled ? Value(pooled_batch) : host.getbatchno(product_id), product_id};
+        const auto row_of = [&](const RowRef& line) {
+            return StockKey{depot_id, is_pooled(line) ? Value(pooled_batch) : Value(), line["product_id"]};
+        };
+        post_lines(row_of, [&](const RowRef& line, const StockKey& row) {
             const Holding incoming = stock.holding(line["qty"], line["price"]);
-            line.set("batchno", key.batchno);
-            if (pooled) {
-                stock.add(key, incoming, pooled_origin);
-            } else {
-                stock.open_batch(key, incoming,
-                                 {pooled_origin.remark, line["product_no"], line["product_date"].date()});
+            if (is_pooled(line)) {
+                line.set("batchno", row.batchno);
+                return stock.add(row, incoming, pooled_origin);
             }
-        }
+            const StockKey drawn{row.depot_id, host.getbatchno(row.product_id), row.product_id};
+            line.set("batchno", drawn.batchno);
+            stock.open_batch(drawn, incoming, {pooled_origin.remark, line["product_no"], line["product_date"].date()});
+        });
     }
 
     void of_delete_depot() {
         const Value depot_id = depot();
-        for (const RowRef& line : dw_product.rows()) {
-            stock.reverse({depot_id, line["batchno"], line["product_id"]},
-                          stock.holding(line["qty"], line["price"]).reversed(), "入库单作废后，库存数量为负！");
-        }
+        post_lines(
+            [&](const RowRef& line) {
+                return StockKey{depot_id, line["batchno"], line["product_id"]};
+            },
+            [&](const RowRef& line, const StockKey& row) {
+                stock.reverse(row, stock.holding(line["qty"], line["price"]).reversed(),
+                              "入库单作废后，库存数量为负！");
+            });
     }
 };
 

@@ -1,8 +1,17 @@
 #include "module/stock/stock.h"
 
+#include <algorithm>
 #include <cassert>
+#include <map>
 
 namespace stockbook {
+namespace {
+
+std::string text_of(const StockKey& key) {
+    return key.depot_id.text() + '\0' + key.batchno.text() + '\0' + key.product_id.text();
+}
+
+}  // namespace
 
 std::optional<StockFigures> Stock::find(const StockKey& key) {
     const auto row = host_.sqlca().select_row(
@@ -13,73 +22,151 @@ std::optional<StockFigures> Stock::find(const StockKey& key) {
 }
 
 std::vector<std::optional<StockFigures>> Stock::find_all(const std::vector<StockKey>& keys) {
-    assert(!keys.empty() && keys.size() <= at_a_time);
-    static const std::string select =
-        "select batchno, product_id, qty, price from Tbatch_stock where depot_id = ? and batchno in (" +
-        sql_placeholders(at_a_time) + ") and product_id in (" + sql_placeholders(at_a_time) + ")";
-    Record arguments(1 + 2 * at_a_time);
-    arguments[0] = keys.front().depot_id;
-    for (std::size_t each = 0; each < keys.size(); ++each) {
-        arguments[1 + each] = keys[each].batchno;
-        arguments[1 + at_a_time + each] = keys[each].product_id;
-    }
-
     std::vector<std::optional<StockFigures>> found(keys.size());
-    host_.sqlca().select(select, arguments, [&](Record& row) {
-        for (std::size_t each = 0; each < keys.size(); ++each) {
-            if (keys[each].product_id == row[1] && keys[each].batchno == row[0])
-                found[each] = {row[2].decimal(), row[3].decimal()};
-        }
-    });
+    if (keys.empty()) return found;
+    TextMap<std::vector<std::size_t>> places;
+    std::vector<Record> sent;
+    for (std::size_t each = 0; each < keys.size(); ++each) {
+        auto& place = places[text_of(keys[each])];
+        if (place.empty()) sent.push_back({keys[each].depot_id, keys[each].batchno, keys[each].product_id});
+        place.push_back(each);
+    }
+    // The rows of the argument come first, so that each finds its stock row by the key.
+    const Dialect& dialect = host_.sqlca().connection().dialect();
+    host_.sqlca().select("select s.depot_id, s.batchno, s.product_id, s.qty, s.price from " + dialect.argument_rows(3) +
+                             " cross join Tbatch_stock s where s.depot_id = r.c0 and s.batchno = r.c1 and "
+                             "s.product_id = r.c2",
+                         dialect.row_arguments(sent, 3), [&](Record& row) {
+                             const auto place = places.find(text_of({row[0], row[1], row[2]}));
+                             if (place == places.end()) return;
+                             for (const std::size_t each : place->second)
+                                 found[each] = {row[3].decimal(), row[4].decimal()};
+                         });
     return found;
 }
 
+void Stock::read(const std::vector<StockKey>& keys) {
+    rows_.clear();
+    row_numbers_.clear();
+    products_.clear();
+    shelf_lives_.reset();
+    std::vector<StockKey> stored;
+    for (const StockKey& key : keys) {
+        if (key.batchno.is_null()) {
+            products_.push_back(key.product_id);
+            continue;
+        }
+        if (!row_numbers_.try_emplace(text_of(key), rows_.size()).second) continue;
+        rows_.push_back({.key = key, .was_read = true});
+        stored.push_back(key);
+        products_.push_back(key.product_id);
+    }
+    const auto found = find_all(stored);
+    for (std::size_t each = 0; each < found.size(); ++each) rows_[each].figures = found[each];
+}
+
+std::optional<StockFigures> Stock::figures(const StockKey& key) {
+    const Row& held = row(key);
+    assert(held.was_read);
+    return held.figures;
+}
+
+Stock::Row& Stock::row(const StockKey& key) {
+    const auto [number, is_new] = row_numbers_.try_emplace(text_of(key), rows_.size());
+    if (is_new) rows_.push_back({.key = key});
+    return rows_[number->second];
+}
+
 void Stock::add(const StockKey& key, Holding incoming, const Origin& origin) {
-    if (const auto held = find(key)) {
-        weigh_in(key, *held, incoming);
+    Row& held = row(key);
+    assert(held.was_read);
+    if (held.figures) {
+        weigh_in(held, incoming);
     } else {
-        open_batch(key, incoming, origin);
+        make(held, incoming, origin);
     }
 }
 
 void Stock::open_batch(const StockKey& key, Holding incoming, const Origin& origin) {
-    host_.sqlca().execute(
-        "insert into Tbatch_stock (depot_id, batchno, product_id, qty, price, product_no, validday_date, remark) "
-        "values (?, ?, ?, ?, ?, ?, ?, ?)",
-        {key.depot_id, key.batchno, key.product_id, incoming.qty, incoming.price, origin.product_no,
-         expiry(key, origin), origin.remark});
+    make(row(key), incoming, origin);
 }
 
 Value Stock::take_out(const StockKey& key, Holding outgoing, const Origin& origin, const Shortage& shortage) {
     const bool may_go_negative = host_.globals().gb_allow_nill;
-    const auto held = find(key);
-    if (!held) {
+    Row& held = row(key);
+    assert(held.was_read);
+    if (!held.figures) {
         if (!may_go_negative) throw StepFailure(shortage.no_row_notice, shortage.cursor);
-        open_batch(key, outgoing.reversed(), origin);
+        make(held, outgoing.reversed(), origin);
         return outgoing.price;
     }
-    const Decimal left = sum(held->qty, -outgoing.qty);
+    const Decimal left = sum(held.figures->qty, -outgoing.qty);
     if (left < 0 && !may_go_negative) throw StepFailure("库存数量不足！", shortage.cursor);
-    host_.sqlca().execute("update Tbatch_stock set qty = ? where depot_id = ? and batchno = ? and product_id = ?",
-                          {left, key.depot_id, key.batchno, key.product_id});
-    return held->price;
+    held.figures->qty = left;
+    change(held, Change::qty);
+    return held.figures->price;
 }
 
 void Stock::reverse(const StockKey& key, Holding correction, std::string_view negative_notice) {
-    const auto held = find(key);
-    if (!held) fail("库存中没有产品 " + key.product_id.text() + " 的批次 " + key.batchno.text());
-    if (sum(held->qty, correction.qty) < 0 && !host_.globals().gb_allow_nill) {
+    Row& held = row(key);
+    assert(held.was_read);
+    if (!held.figures) fail("库存中没有产品 " + key.product_id.text() + " 的批次 " + key.batchno.text());
+    if (sum(held.figures->qty, correction.qty) < 0 && !host_.globals().gb_allow_nill) {
         throw StepFailure(std::string(negative_notice));
     }
-    weigh_in(key, *held, correction);
+    weigh_in(held, correction);
 }
 
 void Stock::replace(const StockKey& key, Holding counted, const Origin& origin) {
-    host_.sqlca().execute(
-        "update Tbatch_stock set qty = ?, price = ?, product_no = ?, validday_date = ? "
-        "where depot_id = ? and batchno = ? and product_id = ?",
-        {counted.qty, counted.price, origin.product_no, expiry(key, origin), key.depot_id, key.batchno,
-         key.product_id});
+    Row& held = row(key);
+    assert(held.was_read && held.figures);
+    held.figures = {counted.qty, counted.price};
+    held.provenance.product_no = origin.product_no;
+    held.provenance.validday_date = expiry(key, origin);
+    change(held, Change::all);
+}
+
+void Stock::write() {
+    const Dialect& dialect = host_.sqlca().connection().dialect();
+    const std::string rows = dialect.argument_rows(8);
+    const std::string qty = dialect.cell(3, Type::decimal);
+    const std::string price = dialect.cell(4, Type::decimal);
+    const std::string validday_date = dialect.cell(6, Type::datetime);
+    const std::string key = " where depot_id = r.c0 and batchno = r.c1 and product_id = r.c2";
+
+    std::map<Change, std::vector<Record>> written;
+    for (const Row& each : rows_) {
+        if (each.change == Change::none) continue;
+        const StockKey& at = each.key;
+        written[each.change].push_back({at.depot_id, at.batchno, at.product_id, each.figures->qty, each.figures->price,
+                                        each.provenance.product_no, each.provenance.validday_date,
+                                        each.provenance.remark});
+    }
+    rows_.clear();
+    row_numbers_.clear();
+    products_.clear();
+    shelf_lives_.reset();
+
+    write_rows(
+        "insert into Tbatch_stock (depot_id, batchno, product_id, qty, price, product_no, validday_date, remark) "
+        "select r.c0, r.c1, r.c2, " +
+            qty + ", " + price + ", r.c5, " + validday_date + ", r.c7 from " + rows,
+        std::move(written[Change::made]));
+    write_rows("update Tbatch_stock set qty = " + qty + " from " + rows + key, std::move(written[Change::qty]));
+    write_rows("update Tbatch_stock set qty = " + qty + ", price = " + price + " from " + rows + key,
+               std::move(written[Change::qty_and_price]));
+    write_rows("update Tbatch_stock set qty = " + qty + ", price = " + price + ", product_no = r.c5, " +
+                   "validday_date = " + validday_date + " from " + rows + key,
+               std::move(written[Change::all]));
+}
+
+// Under the depot's lock every row is where it was read, so a count that differs is a fault.
+void Stock::write_rows(const std::string& sql, std::vector<Record> rows) {
+    if (rows.empty()) return;
+    if (host_.sqlca().execute(sql, host_.sqlca().connection().dialect().row_arguments(rows, 8)) !=
+        static_cast<long>(rows.size())) {
+        throw DatabaseError("库存的行数与预期不符");
+    }
 }
 
 Holding Stock::holding(const Value& qty, const Value& price) {
@@ -100,18 +187,48 @@ Decimal Stock::sum(const std::optional<Decimal>& held, Decimal change) {
     return *total;
 }
 
-void Stock::weigh_in(const StockKey& key, const StockFigures& held, Holding incoming) {
-    const Decimal qty = sum(held.qty, incoming.qty);
-    const Decimal price = weighed_in(holding(held.qty, held.price), incoming, host_.globals().gi_price_num).price;
-    host_.sqlca().execute(
-        "update Tbatch_stock set qty = ?, price = ? where depot_id = ? and batchno = ? and product_id = ?",
-        {qty, price, key.depot_id, key.batchno, key.product_id});
+void Stock::weigh_in(Row& held, Holding incoming) {
+    const Decimal qty = sum(held.figures->qty, incoming.qty);
+    const Decimal price =
+        weighed_in(holding(held.figures->qty, held.figures->price), incoming, host_.globals().gi_price_num).price;
+    held.figures = {qty, price};
+    change(held, Change::qty_and_price);
+}
+
+// A row that already exists cannot be made; the database would refuse it just the same.
+void Stock::make(Row& row, Holding figures, const Origin& origin) {
+    if (row.figures || row.change == Change::made) {
+        throw DatabaseError("库存中已有产品 " + row.key.product_id.text() + " 的批次 " + row.key.batchno.text());
+    }
+    row.figures = {figures.qty, figures.price};
+    row.provenance = {origin.product_no, expiry(row.key, origin), origin.remark};
+    row.change = Change::made;
+}
+
+void Stock::change(Row& row, Change change) {
+    row.change = std::max(row.change, change);
 }
 
 Value Stock::expiry(const StockKey& key, const Origin& origin) {
     if (!origin.product_date) return {};
-    const auto shelf_life =
-        host_.sqlca().select_value("select valid_day from Tproduct where product_id = ?", {key.product_id}).integer();
+    if (!shelf_lives_) {
+        shelf_lives_.emplace();
+        std::vector<Record> products;
+        for (const Value& product_id : products_) {
+            if (shelf_lives_->try_emplace(product_id.text()).second) products.push_back({product_id});
+        }
+        const Dialect& dialect = host_.sqlca().connection().dialect();
+        host_.sqlca().select("select p.product_id, p.valid_day from " + dialect.argument_rows(1) +
+                                 " cross join Tproduct p where p.product_id = r.c0",
+                             dialect.row_arguments(products, 1),
+                             [this](Record& product) { (*shelf_lives_)[product[0].text()] = std::move(product[1]); });
+    }
+    const auto known = shelf_lives_->find(key.product_id.text());
+    const Value shelf_life_value =
+        known != shelf_lives_->end()
+            ? known->second
+            : host_.sqlca().select_value("select valid_day from Tproduct where product_id = ?", {key.product_id});
+    const auto shelf_life = shelf_life_value.integer();
     if (!shelf_life) return {};
     const auto last_day = origin.product_date->plus_days(*shelf_life);
     if (!last_day) fail("产品 " + key.product_id.text() + " 的有效期超出了日期的范围");

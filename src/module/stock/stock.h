@@ -2,6 +2,7 @@
 
 #include "module/host/attempt.h"
 #include "module/stock/holding.h"
+#include "platform/text.h"
 
 namespace stockbook {
 
@@ -35,16 +36,20 @@ struct Shortage {
 };
 
 // The only writer of Tbatch_stock. Whoever writes holds the depot's lock, so a row cannot change between its reading
-// and its writing. What cannot be done throws StepFailure.
+// and its writing. A pass over a document's lines reads its rows with one statement, works out what they become here,
+// and writes them with one statement for each kind of write. What cannot be done throws StepFailure.
 class Stock {
 public:
     explicit Stock(Host& host) : host_(host) {}
 
     std::optional<StockFigures> find(const StockKey& key);
-    // The same for up to `at_a_time` rows of one depot, in one statement.
-    static constexpr std::size_t at_a_time = 32;
+    // The same for many rows, in one statement.
     std::vector<std::optional<StockFigures>> find_all(const std::vector<StockKey>& keys);
 
+    // Starts a pass over these rows. A key without a batch number stands for a batch that is yet to be drawn.
+    void read(const std::vector<StockKey>& keys);
+    // The row as the pass has it now.
+    std::optional<StockFigures> figures(const StockKey& key);
     // Weighs the holding into the row, or makes the row.
     void add(const StockKey& key, Holding incoming, const Origin& origin);
     // Makes a row that must not exist yet.
@@ -55,17 +60,45 @@ public:
     void reverse(const StockKey& key, Holding correction, std::string_view negative_notice);
     // Overwrites an existing row, all but its remark.
     void replace(const StockKey& key, Holding counted, const Origin& origin);
+    // Ends the pass: writes what it has changed.
+    void write();
 
     // A line's quantity at one of its prices; neither may be NULL.
     Holding holding(const Value& qty, const Value& price);
 
 private:
+    // What a row takes from its origin as it is made or replaced.
+    struct Provenance {
+        Value product_no;
+        Value validday_date;
+        Value remark;
+    };
+    // In the order in which each widens the one before.
+    enum class Change { none, qty, qty_and_price, all, made };
+    struct Row {
+        StockKey key;
+        // Nothing while the row does not exist.
+        std::optional<StockFigures> figures;
+        Change change = Change::none;
+        Provenance provenance;
+        bool was_read = false;
+    };
+
     [[noreturn]] void fail(std::string reason);
     Decimal sum(const std::optional<Decimal>& held, Decimal change);
-    void weigh_in(const StockKey& key, const StockFigures& held, Holding incoming);
+    Row& row(const StockKey& key);
+    void weigh_in(Row& row, Holding incoming);
+    void make(Row& row, Holding figures, const Origin& origin);
+    void change(Row& row, Change change);
     Value expiry(const StockKey& key, const Origin& origin);
+    void write_rows(const std::string& sql, std::vector<Record> rows);
 
     Host& host_;
+    std::vector<Row> rows_;
+    TextMap<std::size_t> row_numbers_;
+    std::vector<Value> products_;
+    // The shelf life of each product of the pass, read when the first is needed.
+    std::optional<TextMap<Value>> shelf_lives_;
 };
 
 }  // namespace stockbook

@@ -76,9 +76,8 @@ public:
     void confirm_posting() override {
         for (int next = 1; next <= dw_product.rowcount();) {
             std::vector<StockKey> keys;
-            for (int ahead = next; dw_product.has_row(ahead) && keys.size() < Stock::at_a_time; ++ahead) {
+            for (int ahead = next; dw_product.has_row(ahead); ++ahead)
                 keys.push_back(counted_row(dw_product.row(ahead)));
-            }
             for (const auto& held : stock.find_all(keys)) {
                 const RowRef line = dw_product.row(next++);
                 if (!opens_batch(line)) compare_with_stock(line, held);
@@ -210,13 +209,18 @@ private:
 
     void of_update_depot() {
         const Value remark = remark_for(header()["start_date"]);
-        for (const RowRef& line : dw_product.rows()) {
+        const auto row_of = [this](const RowRef& line) {
             StockKey key = counted_row(line);
+            if (opens_batch(line)) key.batchno = {};
+            return key;
+        };
+        post_lines(row_of, [&](const RowRef& line, const StockKey& row) {
+            StockKey key = row;
             std::optional<StockFigures> held;
             if (opens_batch(line)) {
                 key.batchno = host.getbatchno(key.product_id);
             } else {
-                held = stock.find(key);
+                held = stock.figures(key);
                 compare_with_stock(line, held);
             }
             if (!has_book_stock(line)) line.set("batchno", key.batchno);
@@ -227,7 +231,7 @@ private:
             } else {
                 stock.open_batch(key, counted, origin);
             }
-        }
+        });
     }
 };
 

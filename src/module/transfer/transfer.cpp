@@ -47,20 +47,20 @@ private:
     // The transfer price, and not the source's cost, is what the goods cost the destination.
     void of_update_ddepot() {
         const Origin pooled_origin{depot().text() + "仓库，调入"};
-        for (const RowRef& line : dw_product.rows()) {
-            stock.add(destination_row(line), stock.holding(line["qty"], line["price"]),
+        post_lines(std::bind_front(&Transfer::destination_row, this), [&](const RowRef& line, const StockKey& row) {
+            stock.add(row, stock.holding(line["qty"], line["price"]),
                       is_pooled(line) ? pooled_origin
                                       : Origin{pooled_origin.remark, line["product_no"], line["product_date"].date()});
-        }
+        });
     }
 
     void of_delete_sdepot() { give_lines_back("调拨单作废后，调出仓库库存数量为负！"); }
 
     void of_delete_ddepot() {
-        for (const RowRef& line : dw_product.rows()) {
-            stock.reverse(destination_row(line), stock.holding(line["qty"], line["price"]).reversed(),
+        post_lines(std::bind_front(&Transfer::destination_row, this), [&](const RowRef& line, const StockKey& row) {
+            stock.reverse(row, stock.holding(line["qty"], line["price"]).reversed(),
                           "调拨单作废后，调入库存数量为负！");
-        }
+        });
     }
 };
 

@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 
 #include <array>
+#include <cassert>
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
@@ -24,6 +25,38 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::seconds silence_before_asking{2};
 // How often a wait looks again at what has left for the server.
 constexpr std::chrono::milliseconds glance{100};
+// Many rows travel as an array for each column. As a sub-select an array is no constant to the planner, which then
+// expects few rows and finds each by its key, rather than reading a whole table for a few hundred of them.
+std::string unnested_rows(std::size_t columns) {
+    std::vector<std::string_view> arrays(columns, "(select cast(? as text[]))");
+    std::vector<std::string> names;
+    for (std::size_t column = 0; column < columns; ++column) names.push_back("c" + std::to_string(column));
+    return "unnest(" + joined(arrays, ", ") + ") as r (" + joined(names, ", ") + ")";
+}
+
+Record column_arrays(const std::vector<Record>& rows, std::size_t columns) {
+    std::vector<std::string> arrays(columns, "{");
+    for (const Record& row : rows) {
+        assert(row.size() >= columns);
+        for (std::size_t column = 0; column < columns; ++column) {
+            std::string& array = arrays[column];
+            if (array.size() > 1) array += ',';
+            if (row[column].is_null()) {
+                array += "NULL";
+                continue;
+            }
+            array += '"';
+            for (const char c : row[column].text()) {
+                if (c == '"' || c == '\\') array += '\\';
+                array += c;
+            }
+            array += '"';
+        }
+    }
+    Record arguments;
+    for (std::string& array : arrays) arguments.emplace_back(std::move(array) + "}");
+    return arguments;
+}
 
 constexpr Dialect postgres_dialect{
     .text_type = "text collate \"C\"",
@@ -37,6 +70,8 @@ constexpr Dialect postgres_dialect{
     // Reads the catalogue as a table: a look-up by name may miss what another first start has just committed.
     .find_table = "select 1 from pg_tables where tablename = lower(?) and schemaname = any(current_schemas(false))",
     .own_tables = "create table Tcommit (witness uuid primary key)",
+    .argument_rows = unnested_rows,
+    .row_arguments = column_arrays,
 };
 
 struct Release {

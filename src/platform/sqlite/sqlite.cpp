@@ -12,6 +12,52 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Many rows travel as one JSON array of rows, each an array of texts and nulls, so that a decimal keeps its digits.
+std::string json_rows(std::size_t columns) {
+    std::vector<std::string> cells;
+    for (std::size_t column = 0; column < columns; ++column) {
+        cells.push_back("value ->> " + std::to_string(column) + " as c" + std::to_string(column));
+    }
+    return "(select " + joined(cells, ", ") + " from json_each(?)) as r";
+}
+
+void append_json_text(std::string& json, std::string_view text) {
+    static constexpr std::string_view hex = "0123456789abcdef";
+    json += '"';
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            json += '\\';
+            json += c;
+        } else if (byte < 0x20) {
+            json.append("\\u00").append(1, hex[byte >> 4]).append(1, hex[byte & 0xf]);
+        } else {
+            json += c;
+        }
+    }
+    json += '"';
+}
+
+Record json_arguments(const std::vector<Record>& rows, std::size_t columns) {
+    std::string json = "[";
+    for (const Record& row : rows) {
+        assert(row.size() >= columns);
+        json += json.size() == 1 ? "[" : ",[";
+        for (std::size_t column = 0; column < columns; ++column) {
+            if (column > 0) json += ',';
+            if (row[column].is_null()) {
+                json += "null";
+            } else if (const auto* text = row[column].get_if<std::string>()) {
+                append_json_text(json, *text);
+            } else {
+                append_json_text(json, row[column].text());
+            }
+        }
+        json += ']';
+    }
+    return {json + "]"};
+}
+
 // SQLite has no exact numbers and no dates. A type that contains "TEXT" makes it keep them as written, and the rest
 // of the name tells us how to read them back.
 constexpr Dialect sqlite_dialect{
@@ -24,6 +70,8 @@ constexpr Dialect sqlite_dialect{
     .for_update = "",
     .take_turn = "",
     .find_table = "select 1 from sqlite_schema where type = 'table' and name = ?",
+    .argument_rows = json_rows,
+    .row_arguments = json_arguments,
 };
 
 struct Release {
