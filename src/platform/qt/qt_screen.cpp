@@ -1,7 +1,9 @@
 #include "platform/qt/qt_screen.h"
 
+#include <QAbstractFileIconProvider>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QMessageBox>
@@ -57,6 +59,55 @@ struct MessageBox : QMessageBox {
         // Around a short text the box would be too narrow for its own title.
         setStyleSheet("QLabel#qt_msgbox_label { min-width: 12em; }");
     }
+};
+
+// Qt's own provider names a file's type, and picks its icon, by reading the file's first bytes. Opening the database
+// file so, and closing it again, would drop every POSIX lock that the connection holds on it: another program would
+// then think itself alone and delete the write-ahead log under us. These names and icons come from the name alone.
+class NamesOnly final : public QAbstractFileIconProvider {
+public:
+    QIcon icon(IconType type) const override {
+        const QStyle::StandardPixmap picture = type == Folder     ? QStyle::SP_DirIcon
+                                               : type == File     ? QStyle::SP_FileIcon
+                                               : type == Trashcan ? QStyle::SP_TrashIcon
+                                                                  : QStyle::SP_DriveHDIcon;
+        return QApplication::style()->standardIcon(picture);
+    }
+    QIcon icon(const QFileInfo& info) const override {
+        return icon(info.isRoot() ? Drive : info.isDir() ? Folder : File);
+    }
+    QString type(const QFileInfo& info) const override {
+        if (info.isRoot()) return QStringLiteral("驱动器");
+        if (info.isDir()) return QStringLiteral("文件夹");
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("文件") : suffix.toUpper() + QStringLiteral(" 文件");
+    }
+};
+
+// Gives every list of files in a dialog, and in the dialogs that it opens in turn, such names and icons. A dialog of
+// the desktop's own could read the files it lists, so Qt's takes its place.
+class FilesByName final : public QObject {
+public:
+    explicit FilesByName(QDialog& dialog) { cover(dialog); }
+
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::ChildPolished) {
+            if (auto* inner = qobject_cast<QDialog*>(static_cast<QChildEvent*>(event)->child())) cover(*inner);
+        }
+        return false;
+    }
+
+private:
+    void cover(QDialog& dialog) {
+        if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+            files->setOption(QFileDialog::DontUseNativeDialog);
+            files->setIconProvider(&names_);
+        }
+        for (auto* model : dialog.findChildren<QFileSystemModel*>()) model->setIconProvider(&names_);
+        dialog.installEventFilter(this);
+    }
+
+    NamesOnly names_;
 };
 
 }  // namespace
@@ -175,6 +226,7 @@ Answer QtScreen::ask(const Question& question) {
 std::optional<std::string> QtScreen::choose_file(const FileRequest& request) {
     const QStringList filter = to_qt(request.filter).split(',');
     QFileDialog dialog(top_view(), to_qt(request.title), {}, filter.front());
+    const FilesByName names(dialog);
     if (request.save_as.empty()) {
         dialog.setFileMode(QFileDialog::ExistingFile);
     } else {
@@ -207,6 +259,7 @@ QPrinter& QtScreen::printer() {
 bool QtScreen::print(const Printout& printout) {
     printer().setPageRanges({});
     QPrintDialog dialog(&printer(), top_view());
+    const FilesByName names(dialog);
     if (show_box(dialog) != QDialog::Accepted) return false;
     page_layout_ = printer().pageLayout();
     printer().setDocName(to_qt(printout.title));
@@ -227,6 +280,7 @@ bool QtScreen::write_pdf(const Printout& printout, const std::string& path) {
 
 void QtScreen::printer_setup() {
     QPageSetupDialog dialog(&printer(), top_view());
+    const FilesByName names(dialog);
     if (show_box(dialog) == QDialog::Accepted) page_layout_ = printer().pageLayout();
 }
 
