@@ -13,9 +13,10 @@ import tempfile
 import time
 import unittest
 
+from display import VirtualDisplay
+
 PROGRAM = os.environ["STOCKBOOK_PROGRAM"]
 REPLAY = os.environ["STOCKBOOK_REPLAY"]
-PATIENCE = 60
 
 WAITING_RECEIPT = """
 sql insert into Tproduct (product_id, name) values ('P1', '螺丝')
@@ -34,48 +35,10 @@ TO_THE_DIALOG = {
 }
 
 
-class VirtualDisplay:
-    def __init__(self, test):
-        read, write = os.pipe()
-        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1600x1200x24",
-                                        "-nolisten", "tcp"], pass_fds=[write], stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as number:
-            self.name = ":" + number.readline().strip()
-        test.addCleanup(self.stop)
-
-    def stop(self):
-        self.server.terminate()
-        self.server.wait()
-
-    def xdotool(self, *words):
-        return subprocess.run(["xdotool", *words], env=os.environ | {"DISPLAY": self.name}, capture_output=True,
-                              text=True, timeout=PATIENCE).stdout.split()
-
-    def window(self, title):
-        deadline = time.monotonic() + PATIENCE
-        while not (found := self.xdotool("search", "--onlyvisible", "--name", f"^{title}")):
-            if time.monotonic() > deadline:
-                raise AssertionError(f"no window {title} shows")
-            time.sleep(0.1)
-        return found[-1]
-
-    def keys(self, title, keys):
-        window = self.window(title)
-        self.xdotool("windowfocus", "--sync", window)
-        self.xdotool("key", "--delay", "100", *keys.split())
-
-    def gone(self, title):
-        deadline = time.monotonic() + PATIENCE
-        while self.xdotool("search", "--onlyvisible", "--name", f"^{title}"):
-            if time.monotonic() > deadline:
-                raise AssertionError(f"the window {title} stays")
-            time.sleep(0.1)
-
-
 def locks_of(process):
+    """Each lock as its kind, its file and its bytes."""
     with open("/proc/locks") as locks:
-        return [line for line in locks if line.split()[4] == str(process.pid)]
+        return [words[1:] for words in map(str.split, locks) if words[4] == str(process.pid)]
 
 
 class HeldFile(unittest.TestCase):

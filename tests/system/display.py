@@ -1,0 +1,50 @@
+"""A virtual display, and a clerk's hands on it."""
+
+import os
+import subprocess
+import time
+
+# Seconds within which a window shows or goes.
+PATIENCE = 60
+
+
+class VirtualDisplay:
+    def __init__(self, test):
+        read, write = os.pipe()
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1600x1200x24",
+                                        "-nolisten", "tcp"], pass_fds=[write], stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as number:
+            self.name = ":" + number.readline().strip()
+        test.addCleanup(self.stop)
+
+    def stop(self):
+        if self.server.returncode is None:
+            self.server.terminate()
+            self.server.wait()
+
+    def xdotool(self, *words):
+        return subprocess.run(["xdotool", *words], env=os.environ | {"DISPLAY": self.name}, capture_output=True,
+                              text=True, timeout=PATIENCE).stdout.split()
+
+    def window(self, title):
+        deadline = time.monotonic() + PATIENCE
+        while not (found := self.xdotool("search", "--onlyvisible", "--name", f"^{title}")):
+            if time.monotonic() > deadline:
+                raise AssertionError(f"no window {title} shows")
+            time.sleep(0.1)
+        return found[-1]
+
+    def keys(self, title, keys):
+        window = self.window(title)
+        self.xdotool("windowfocus", "--sync", window)
+        # Qt takes the focus a moment after the window has it, and drops the keys that come before.
+        time.sleep(1)
+        self.xdotool("key", "--delay", "100", *keys.split())
+
+    def gone(self, title):
+        deadline = time.monotonic() + PATIENCE
+        while self.xdotool("search", "--onlyvisible", "--name", f"^{title}"):
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the window {title} stays")
+            time.sleep(0.1)
