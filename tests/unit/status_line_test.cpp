@@ -43,15 +43,24 @@ TEST_F(StatusLine, OutlivesAnAuditWindowThatCouldNotRetrieve) {
     EXPECT_TRUE(says("Tinput"));
 }
 
+// A receipt with a line, being entered on a file of its own.
+struct ReceiptOnAFile {
+    ReceiptOnAFile() {
+        desk.sql("insert into Tproduct (product_id, name, bprice) values ('P1', '螺丝', '8')");
+        desk.open("w_input_input");
+        desk.type("dw_detail", 1, "product_id", "P1");
+    }
+
+    ScratchFolder folder;
+    std::unique_ptr<Hands> hands = make_plain_hands();
+    Desk desk{*hands, folder.file("books.db")};
+};
+
 TEST(LockedFile, FailsTheSaveUntilItIsFreeAgain) {
-    const ScratchFolder folder;
-    const auto hands = make_plain_hands();
-    Desk desk(*hands, folder.file("shared.db"));
-    desk.sql("insert into Tproduct (product_id, name, bprice) values ('P1', '螺丝', '8')");
-    desk.open("w_input_input");
-    desk.type("dw_detail", 1, "product_id", "P1");
+    ReceiptOnAFile at;
+    Desk& desk = at.desk;
     {
-        Transaction other(connect(folder.file("shared.db")));
+        Transaction other(connect(at.folder.file("books.db")));
         const UnitOfWork holding_the_lock(other);
         desk.click("cb_save");
         EXPECT_NE(desk.status().find("锁定"), std::string::npos);
@@ -74,15 +83,11 @@ TEST(MovedFile, FailsTheSaveAndSaysWhy) {
     };
     for (const auto& [name, fault] : faults) {
         SCOPED_TRACE(name);
-        const ScratchFolder folder;
-        const auto hands = make_plain_hands();
-        Desk desk(*hands, folder.file("books.db"));
-        desk.sql("insert into Tproduct (product_id, name, bprice) values ('P1', '螺丝', '8')");
-        desk.open("w_input_input");
-        desk.type("dw_detail", 1, "product_id", "P1");
+        ReceiptOnAFile at;
+        Desk& desk = at.desk;
         desk.click("cb_save");
         desk.type("dw_detail", 1, "qty", "2");
-        fault(folder);
+        fault(at.folder);
         desk.click("cb_save");
         EXPECT_EQ(desk.said, (Texts{"保存成功!", "保存失败!"}));
         EXPECT_NE(desk.status().find("已被移走、删除或替换"), std::string::npos) << desk.status();
