@@ -27,7 +27,11 @@ class VirtualDisplay:
         return subprocess.run(["xdotool", *words], env=os.environ | {"DISPLAY": self.name}, capture_output=True,
                               text=True, timeout=PATIENCE).stdout.split()
 
+    def windows(self):
+        return set(self.xdotool("search", "--onlyvisible", "--name", "."))
+
     def window(self, title):
+        """The newest window whose title starts so."""
         deadline = time.monotonic() + PATIENCE
         while not (found := self.xdotool("search", "--onlyvisible", "--name", f"^{title}")):
             if time.monotonic() > deadline:
@@ -42,9 +46,12 @@ class VirtualDisplay:
         time.sleep(1)
         self.xdotool("key", "--delay", "100", *keys.split())
 
-    def gone(self, title):
+    def step(self, title, keys):
+        """Presses the keys in that window, and waits for a window to open or close."""
+        before = self.windows()
+        self.keys(title, keys)
         deadline = time.monotonic() + PATIENCE
-        while self.xdotool("search", "--onlyvisible", "--name", f"^{title}"):
+        while self.windows() == before:
             if time.monotonic() > deadline:
-                raise AssertionError(f"the window {title} stays")
+                raise AssertionError(f"{keys} in {title} opens and closes nothing")
             time.sleep(0.1)

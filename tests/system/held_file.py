@@ -26,12 +26,15 @@ sql insert into Tinput_product (input_id, serial_no, product_id, batchno, qty, p
 values ('KI1', 1, 'P1', '000000000000', '5', '2', '2024-03-01')
 """
 
-# Each way to a file dialog, from the main window with the audit of receipts open on top of it, and the way back to
-# the audit. Without a window manager the focus stays where the keys leave it: on the main window's button that
-# opened the audit.
+# Each way to a dialog that lists files, from the main window with the audit of receipts open on top of it, and the
+# way back to the audit. Without a window manager the focus stays where the keys leave it: on the main window's button
+# that opened the audit. The print dialog lists the home folder for its file name, and opens a file dialog of its own.
+PRINT = [("入库单审核", "alt+p"), ("打印", "alt+p")]
 TO_THE_DIALOG = {
     "另存为PDF": ([("入库单审核", "alt+p"), ("打印", "alt+f")], [("打印", "Escape")]),
     "导出": ([("Stockbook", "Tab space"), ("入库单综合查询", "alt+o")], []),
+    "打印": (PRINT, [("打印", "Escape")]),
+    "打印为文件": (PRINT + [("打印", "Tab Tab Tab space")], [("打印", "Escape"), ("打印", "Escape")]),
 }
 
 
@@ -49,17 +52,15 @@ class HeldFile(unittest.TestCase):
         self.display = VirtualDisplay(self)
 
     def start_program(self):
-        # A home of its own, so that no dialog remembers another folder than the one it starts in.
-        home = self.folder / "home"
-        home.mkdir(exist_ok=True)
-        environment = os.environ | {"DISPLAY": self.display.name, "HOME": str(home), "QT_QPA_PLATFORM": "xcb"}
+        # The folder is the home too, so that no dialog remembers another folder, and the print dialog lists this one.
+        environment = os.environ | {"DISPLAY": self.display.name, "HOME": str(self.folder), "QT_QPA_PLATFORM": "xcb"}
         environment.pop("XDG_CONFIG_HOME", None)
         program = subprocess.Popen([PROGRAM, "--database", self.database], cwd=self.folder, env=environment)
-        self.display.keys("Stockbook", "Tab space")
+        self.display.step("Stockbook", "Tab space")
         self.display.window("入库单审核")
         return program
 
-    def test_a_cancelled_file_dialog_leaves_the_log_to_the_program(self):
+    def test_a_cancelled_dialog_leaves_the_log_to_the_program(self):
         for title, (there, back) in TO_THE_DIALOG.items():
             with self.subTest(title):
                 program = self.start_program()
@@ -67,24 +68,22 @@ class HeldFile(unittest.TestCase):
                     held = locks_of(program)
                     self.assertTrue(held, "the program holds no lock on its database")
                     for window, keys in there:
-                        self.display.keys(window, keys)
+                        self.display.step(window, keys)
                     self.display.window(title)
                     # The dialog looks up the files of its folder while it lists them.
                     time.sleep(2)
-                    self.display.keys(title, "Escape")
-                    self.display.gone(title)
+                    self.display.step(title, "Escape")
                     kept = locks_of(program)
                     for window, keys in back:
-                        self.display.keys(window, keys)
-                        self.display.gone(window)
+                        self.display.step(window, keys)
 
                     reader = sqlite3.connect(self.database)
                     copy = sqlite3.connect(self.folder / "backup.db")
                     reader.backup(copy)
                     reader.close()
                     copy.close()
-                    self.display.keys("入库单审核", "alt+g")
-                    self.display.keys("提示", "Return")
+                    self.display.step("入库单审核", "alt+g")
+                    self.display.step("提示", "Return")
                     self.assertTrue((self.folder / "stock.db-wal").exists(), "the program's log is deleted")
                 finally:
                     program.send_signal(signal.SIGKILL)

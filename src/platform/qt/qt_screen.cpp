@@ -84,30 +84,38 @@ public:
     }
 };
 
-// Gives every list of files in a dialog, and in the dialogs that it opens in turn, such names and icons. A dialog of
-// the desktop's own could read the files it lists, so Qt's takes its place.
+// While it lives, every list of files in a dialog that it covers, and in any file dialog that opens meanwhile, gets
+// such names and icons. A dialog of the desktop's own could read the files it lists, so Qt's takes its place. It must
+// outlive the dialogs, whose lists may still ask it.
 class FilesByName final : public QObject {
 public:
-    explicit FilesByName(QDialog& dialog) { cover(dialog); }
-
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-        if (event->type() == QEvent::ChildPolished) {
-            if (auto* inner = qobject_cast<QDialog*>(static_cast<QChildEvent*>(event)->child())) cover(*inner);
-        }
-        return false;
+    FilesByName() : were_native_dialogs_off_(QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs)) {
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        QCoreApplication::instance()->installEventFilter(this);
     }
+    FilesByName(const FilesByName&) = delete;
+    FilesByName& operator=(const FilesByName&) = delete;
+    ~FilesByName() override { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, were_native_dialogs_off_); }
 
-private:
     void cover(QDialog& dialog) {
         if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
             files->setOption(QFileDialog::DontUseNativeDialog);
             files->setIconProvider(&names_);
         }
         for (auto* model : dialog.findChildren<QFileSystemModel*>()) model->setIconProvider(&names_);
-        dialog.installEventFilter(this);
     }
 
+    // A dialog that Qt opens of its own, such as the print dialog's for a file, is covered before it first shows.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Polish) {
+            if (auto* files = qobject_cast<QFileDialog*>(watched)) cover(*files);
+        }
+        return false;
+    }
+
+private:
     NamesOnly names_;
+    bool were_native_dialogs_off_;
 };
 
 }  // namespace
@@ -225,8 +233,9 @@ Answer QtScreen::ask(const Question& question) {
 
 std::optional<std::string> QtScreen::choose_file(const FileRequest& request) {
     const QStringList filter = to_qt(request.filter).split(',');
+    FilesByName names;
     QFileDialog dialog(top_view(), to_qt(request.title), {}, filter.front());
-    const FilesByName names(dialog);
+    names.cover(dialog);
     if (request.save_as.empty()) {
         dialog.setFileMode(QFileDialog::ExistingFile);
     } else {
@@ -258,8 +267,9 @@ QPrinter& QtScreen::printer() {
 
 bool QtScreen::print(const Printout& printout) {
     printer().setPageRanges({});
+    FilesByName names;
     QPrintDialog dialog(&printer(), top_view());
-    const FilesByName names(dialog);
+    names.cover(dialog);
     if (show_box(dialog) != QDialog::Accepted) return false;
     page_layout_ = printer().pageLayout();
     printer().setDocName(to_qt(printout.title));
@@ -279,8 +289,9 @@ bool QtScreen::write_pdf(const Printout& printout, const std::string& path) {
 }
 
 void QtScreen::printer_setup() {
+    FilesByName names;
     QPageSetupDialog dialog(&printer(), top_view());
-    const FilesByName names(dialog);
+    names.cover(dialog);
     if (show_box(dialog) == QDialog::Accepted) page_layout_ = printer().pageLayout();
 }
 
