@@ -180,14 +180,21 @@ private:
     }
 
     // The switch does not wait for a lock by itself, and several first starts may meet here.
+    // A file where the log cannot be kept stays in its old mode without an error.
     void switch_to_write_ahead_log() {
         const auto deadline = Clock::now() + lock_patience;
         int result = SQLITE_BUSY;
+        std::string mode;
+        const auto read_mode = [](void* read, int /*columns*/, char** values, char** /*names*/) {
+            *static_cast<std::string*>(read) = values[0] ? values[0] : "";
+            return 0;
+        };
         while (result == SQLITE_BUSY && Clock::now() < deadline) {
-            result = sqlite3_exec(database_.get(), "pragma journal_mode = wal", nullptr, nullptr, nullptr);
+            result = sqlite3_exec(database_.get(), "pragma journal_mode = wal", read_mode, &mode, nullptr);
             if (result == SQLITE_BUSY) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         check(result);
+        if (mode != "wal") throw DatabaseError("数据库文件 " + path_ + " 无法使用预写日志 (WAL)，不能安全地保存工作");
     }
 
     // Takes the first statement off `sql`.
