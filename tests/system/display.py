@@ -28,14 +28,18 @@ class VirtualDisplay:
                               text=True, timeout=PATIENCE).stdout.split()
 
     def windows(self):
-        return set(self.xdotool("search", "--onlyvisible", "--name", "."))
+        """Each window that shows, by its title, from the oldest to the newest."""
+        shown = self.xdotool("search", "--onlyvisible", "--name", ".")
+        return [(window, subprocess.run(["xdotool", "getwindowname", window], env=os.environ | {"DISPLAY": self.name},
+                                        capture_output=True, text=True, timeout=PATIENCE).stdout.strip())
+                for window in shown]
 
     def window(self, title):
         """The newest window whose title starts so."""
         deadline = time.monotonic() + PATIENCE
-        while not (found := self.xdotool("search", "--onlyvisible", "--name", f"^{title}")):
+        while not (found := [window for window, name in self.windows() if name.startswith(title)]):
             if time.monotonic() > deadline:
-                raise AssertionError(f"no window {title} shows")
+                raise AssertionError(f"no window {title} shows, only {self.windows()}")
             time.sleep(0.1)
         return found[-1]
 
@@ -53,5 +57,5 @@ class VirtualDisplay:
         deadline = time.monotonic() + PATIENCE
         while self.windows() == before:
             if time.monotonic() > deadline:
-                raise AssertionError(f"{keys} in {title} opens and closes nothing")
+                raise AssertionError(f"{keys} in {title} opens and closes nothing: {before}")
             time.sleep(0.1)
