@@ -1,5 +1,7 @@
 #include "app/database.h"
 
+#include <filesystem>
+
 #include "module/module.h"
 #include "platform/postgres/postgres.h"
 #include "platform/sqlite/sqlite.h"
@@ -112,6 +114,15 @@ bool has_schema(Transaction& sqlca) {
     return sqlca.select_row(sqlca.connection().dialect().find_table, {"Tschema"}).has_value();
 }
 
+bool holds_anything(Transaction& sqlca) {
+    const std::string_view find = sqlca.connection().dialect().find_anything;
+    return !find.empty() && sqlca.select_row(find).has_value();
+}
+
+bool is_url(const std::string& path_or_url) {
+    return path_or_url.starts_with("postgresql://") || path_or_url.starts_with("postgres://");
+}
+
 // Several workstations may find the database empty at the same moment.
 void first_start(Transaction& sqlca, const std::string& first_user) {
     UnitOfWork work(sqlca);
@@ -126,17 +137,48 @@ void first_start(Transaction& sqlca, const std::string& first_user) {
 }  // namespace
 
 std::unique_ptr<Connection> connect(const std::string& path_or_url) {
-    const bool is_url = path_or_url.starts_with("postgresql://") || path_or_url.starts_with("postgres://");
-    return is_url ? connect_postgres(path_or_url) : connect_sqlite(path_or_url);
+    return is_url(path_or_url) ? connect_postgres(path_or_url) : connect_sqlite(path_or_url);
 }
 
-void prepare_database(Transaction& sqlca, const std::string& first_user) {
-    if (!has_schema(sqlca)) first_start(sqlca, first_user);
+FoundDatabase find_database(const std::string& path_or_url, bool may_make_folder) {
+    const bool is_missing_file = !is_url(path_or_url) && !path_or_url.starts_with("file:") &&
+                                 path_or_url != ":memory:" && !std::filesystem::exists(path_or_url);
+    if (is_missing_file) {
+        const auto folder = std::filesystem::absolute(path_or_url).parent_path();
+        if (!may_make_folder && !std::filesystem::is_directory(folder)) {
+            throw DatabaseError("文件夹 " + folder.string() + " 不存在");
+        }
+        return {.is_empty = true};
+    }
+    FoundDatabase found{
+        .sqlca = Transaction(is_url(path_or_url) ? connect_postgres(path_or_url) : connect_sqlite(path_or_url, false))};
+    Transaction& sqlca = *found.sqlca;
+    found.is_empty = !has_schema(sqlca);
+    if (found.is_empty && holds_anything(sqlca)) {
+        throw DatabaseError(sqlca.connection().description() + " 是另一个程序的数据库，本程序不会改动它");
+    }
+    if (!found.is_empty) check_version(sqlca);
+    return found;
+}
+
+Transaction open_database(const std::string& path_or_url, const std::string& first_user) {
+    if (!is_url(path_or_url)) std::filesystem::create_directories(std::filesystem::absolute(path_or_url).parent_path());
+    Transaction sqlca(connect(path_or_url));
+    prepare_database(sqlca, first_user);
+    return sqlca;
+}
+
+void check_version(Transaction& sqlca) {
     const Value version = sqlca.select_value("select max(version) from Tschema");
     if (version != schema_version) {
         throw DatabaseError("数据库的结构版本是 " + version.text() + "，本程序只能使用版本 " +
                             std::to_string(schema_version) + "，请升级程序");
     }
+}
+
+void prepare_database(Transaction& sqlca, const std::string& first_user) {
+    if (!has_schema(sqlca)) first_start(sqlca, first_user);
+    check_version(sqlca);
 }
 
 }  // namespace stockbook

@@ -63,21 +63,38 @@ std::string default_database() {
     const bool has_data_home = data_home && *data_home == '/';
     if (!has_data_home && !home) throw UsageError("找不到用户的数据目录，请用 --database 指定数据库");
     const auto folder = (has_data_home ? data_home : std::filesystem::path(home) / ".local/share") / "stockbook";
-    std::filesystem::create_directories(folder);
     return folder / "stockbook.db";
 }
 
-Globals start(Transaction& sqlca, const std::optional<std::string>& user) {
-    const auto role = sqlca.connection().login();
-    if (role && user && *user != *role) throw UsageError("使用 PostgreSQL 时，用户就是登录的角色，不能用 --user 更改");
-    prepare_database(sqlca, role.value_or("admin"));
-    return sign_in(sqlca, role.value_or(user.value_or("admin")));
+struct Users {
+    std::string first;
+    std::string signing_in;
+};
+
+// Asks all that could refuse the start before an empty database gets its first start, so that a refused start changes
+// no file. Writes nothing, and closes the database again: without a display the program ends at once.
+Users ask_the_database(const Options& options, const std::string& address) {
+    FoundDatabase found = find_database(address, !options.database);
+    const auto role = found.sqlca ? found.sqlca->connection().login() : std::nullopt;
+    if (role && options.user && *options.user != *role) {
+        throw UsageError("使用 PostgreSQL 时，用户就是登录的角色，不能用 --user 更改");
+    }
+    // On SQLite the first user is always admin; on PostgreSQL it is the role.
+    const Users users{.first = role.value_or("admin"), .signing_in = role.value_or(options.user.value_or("admin"))};
+    if (!found.is_empty) {
+        sign_in(*found.sqlca, users.signing_in);
+    } else if (users.signing_in != users.first) {
+        throw unknown_user(users.signing_in);
+    }
+    return users;
 }
 
 void run(const Options& options) {
-    Transaction sqlca(connect(options.database ? *options.database : default_database()));
-    Globals globals = start(sqlca, options.user);
+    const std::string address = options.database ? *options.database : default_database();
+    const Users users = ask_the_database(options, address);
     const auto screen = open_graphical_screen();
+    Transaction sqlca = open_database(address, users.first);
+    Globals globals = sign_in(sqlca, users.signing_in);
     AppHost host(*screen, sqlca, std::move(globals));
     const auto main_window = std::make_shared<MainWindow>(host);
     host.desktop().open(main_window);

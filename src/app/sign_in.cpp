@@ -7,9 +7,13 @@ constexpr long max_price_decimals = 16;
 
 }  // namespace
 
+SignInError unknown_user(const std::string& userid) {
+    return SignInError("用户 " + userid + " 不存在");
+}
+
 Globals sign_in(Transaction& sqlca, const std::string& userid) {
     const auto user = sqlca.select_row("select name, depart_id from Tuser where userid = ?", {userid});
-    if (!user) throw SignInError("用户 " + userid + " 不存在");
+    if (!user) throw unknown_user(userid);
     Globals globals{.gs_userid = userid, .gs_username = (*user)[0], .gs_depart_id = (*user)[1]};
     sqlca.select("select name, value from Tsetting", {},
                  [&globals](Record& setting) { apply_setting(globals, setting[0].text(), setting[1].text()); });

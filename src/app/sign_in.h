@@ -8,6 +8,8 @@ struct SignInError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+SignInError unknown_user(const std::string& userid);
+
 // The user's values and the settings. Throws SignInError for a user that Tuser lacks or a setting that makes no sense.
 Globals sign_in(Transaction& sqlca, const std::string& userid);
 

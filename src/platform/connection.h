@@ -73,6 +73,8 @@ struct Dialect {
     std::string_view take_turn;
     // A select that yields a row when the table named by its argument exists.
     std::string_view find_table;
+    // A select that yields a row when the database holds anything at all; empty where others' tables may share it.
+    std::string_view find_anything;
     // Creates what the adapter itself keeps in the database. It belongs to the first unit of work.
     std::string_view own_tables;
     // Stands in a from clause for many rows of so many columns, bound as the arguments that `row_arguments` makes of

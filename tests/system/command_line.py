@@ -1,11 +1,14 @@
 """How the program and the replay tool start, and refuse to."""
 
+import hashlib
 import os
 import pathlib
 import sqlite3
 import subprocess
 import tempfile
 import unittest
+
+from display import VirtualDisplay
 
 PROGRAM = os.environ["STOCKBOOK_PROGRAM"]
 REPLAY = os.environ["STOCKBOOK_REPLAY"]
@@ -22,12 +25,43 @@ class CommandLine(unittest.TestCase):
         environment |= {"XDG_DATA_HOME": str(self.folder)} | variables
         return subprocess.run(command, env=environment, input=script, capture_output=True, text=True, timeout=120)
 
-    def assert_refused(self, reason, *arguments, **variables):
-        result = self.run_without_display(PROGRAM, *arguments, **variables)
+    def assert_refused(self, reason, *arguments, runner=(), **variables):
+        result = self.run_without_display(*runner, PROGRAM, *arguments, **variables)
         self.assertIn(result.returncode, (1, 2), result.stderr)
         self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
         self.assertIn(reason, result.stderr)
         self.assertNotIn("secret", result.stderr)
+
+    def assert_refused_untouched(self, reason, *arguments, **variables):
+        """Every file in the folder stays as it was, byte for byte, and no file is added."""
+        before = self.files()
+        self.assert_refused(reason, *arguments, **variables)
+        self.assertEqual(self.files(), before)
+
+    def files(self):
+        """Each file's name and a digest of its bytes."""
+        return {str(path.relative_to(self.folder)): hashlib.sha256(path.read_bytes()).hexdigest()
+                for path in self.folder.rglob("*") if path.is_file()}
+
+    def first_start(self, database):
+        result = self.run_without_display(REPLAY, "--database", database, "-", script="")
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+    def start_on_a_display(self, *arguments):
+        """Starts the program as far as its main window."""
+        display = VirtualDisplay(self)
+        environment = os.environ | {"DISPLAY": display.name, "QT_QPA_PLATFORM": "xcb", "XDG_DATA_HOME": str(self.folder)}
+        program = subprocess.Popen([PROGRAM, *arguments], env=environment)
+        try:
+            display.window("Stockbook")
+        finally:
+            program.kill()
+            program.wait()
+            display.stop()
+
+    def psql(self, statement):
+        command = ["psql", "--no-psqlrc", "--quiet", "--tuples-only", "--no-align", POSTGRES, "--command", statement]
+        return subprocess.run(command, check=True, capture_output=True, text=True).stdout.strip()
 
     def test_help_and_version_need_no_display(self):
         for option, expected in (("--help", "--database"), ("--version", "stockbook 1.")):
@@ -49,25 +83,72 @@ class CommandLine(unittest.TestCase):
     def test_a_file_that_is_not_ours_is_left_as_it_is(self):
         newer = self.folder / "newer.db"
         self.run_without_display(REPLAY, "--database", newer, "-", script="sql update Tschema set version = 2")
+        # A file in the journal's mode would be switched to the write-ahead log's.
+        newer_journal = self.folder / "newer-journal.db"
+        self.first_start(newer_journal)
+        with sqlite3.connect(newer_journal) as database:
+            database.execute("pragma journal_mode = delete")
+            database.execute("update Tschema set version = 2")
+        database.close()
+        foreign = self.folder / "foreign.db"
+        with sqlite3.connect(foreign) as database:
+            database.execute("create table Tcustomer (id integer primary key, name text)")
+            database.execute("insert into Tcustomer (name) values ('李明')")
+        database.close()
         letter = self.folder / "letter.txt"
         letter.write_text("This is no database. " * 100)
-        for path, reason in ((newer, "版本"), (letter, "无法使用数据库")):
-            before = path.read_bytes()
-            self.assert_refused(reason, "--database", path)
-            self.assertEqual(path.read_bytes(), before)
+        cases = ((newer, "数据库的结构版本是 2"), (newer_journal, "数据库的结构版本是 2"), (foreign, "另一个程序"),
+                 (letter, "无法使用数据库"))
+        for path, reason in cases:
+            with self.subTest(path.name):
+                self.assert_refused_untouched(reason, "--database", path)
+
+    def test_a_refused_start_leaves_no_new_file(self):
+        (self.folder / "empty.db").touch()
+        self.first_start(self.folder / "own.db")
+        for database in ([], *(["--database", self.folder / name] for name in ("new.db", "empty.db", "own.db"))):
+            for reason, user in (("DISPLAY", []), ("用户 nobody 不存在", ["--user", "nobody"])):
+                with self.subTest(database=database, user=user):
+                    self.assert_refused_untouched(reason, *database, *user)
+        self.start_on_a_display("--database", self.folder / "new.db")
+        with sqlite3.connect(self.folder / "new.db") as books:
+            self.assertEqual(books.execute("select userid, superuser from Tuser").fetchall(), [("admin", 1)])
+        books.close()
+
+    def test_a_database_that_cannot_keep_work_is_refused(self):
+        own = self.folder / "own.db"
+        self.first_start(own)
+        cases = {":memory:": "内存", "file::memory:": "内存", f"file:{self.folder}/memory.db?mode=memory": "内存",
+                 f"file:{own}?vfs=memdb": "内存", f"file:{own}?mode=ro": "只读"}
+        for database, reason in cases.items():
+            with self.subTest(database):
+                self.assert_refused_untouched(reason, "--database", database)
+        # Root may write to any file, so the program runs as somebody who may not.
+        own.chmod(0o444)
+        self.folder.chmod(0o755)
+        as_nobody = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] if os.geteuid() == 0 else []
+        self.assert_refused_untouched("只读", "--database", own, runner=as_nobody)
 
     def test_a_setting_that_makes_no_sense_is_named(self):
+        database = self.folder / "stockbook" / "stockbook.db"
+        database.parent.mkdir()
+        self.first_start(database)
         self.assert_refused("DISPLAY")
-        with sqlite3.connect(self.folder / "stockbook" / "stockbook.db") as database:
-            database.execute("update Tsetting set value = 'two' where name = 'gi_price_num'")
+        with sqlite3.connect(database) as books:
+            books.execute("update Tsetting set value = 'two' where name = 'gi_price_num'")
+        books.close()
         self.assert_refused("gi_price_num")
 
     def test_on_postgres_the_user_is_the_role(self):
         clerk = f"clerk_{os.getpid()}"
-        create_role = f"create role {clerk} login superuser password 'secret'"
-        subprocess.run(["psql", "--no-psqlrc", "--quiet", POSTGRES, "--command", create_role], check=True)
+        self.psql(f"create role {clerk} login superuser password 'secret'")
         as_clerk = POSTGRES.replace("admin@", f"{clerk}:secret@")
-        # The first role to come becomes the first user, and so gets as far as the display.
+        # The first role to come would become the first user, and so gets as far as the display; there the start is
+        # refused, and the database stays empty.
+        self.assert_refused("DISPLAY", "--database", as_clerk)
+        self.assertEqual(self.psql("select count(*) from pg_tables where schemaname = 'public'"), "0")
+        self.start_on_a_display("--database", as_clerk)
+        self.assertEqual(self.psql("select userid, superuser from Tuser"), f"{clerk}|1")
         self.assert_refused("DISPLAY", "--database", as_clerk)
         self.assert_refused("用户 admin 不存在", "--database", POSTGRES)
         self.assert_refused("--user", "--database", POSTGRES, "--user", clerk)

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <map>
+
 #include "app/database.h"
 #include "platform/workbook.h"
 #include "unit/at_a_desk.h"
@@ -56,15 +59,24 @@ TEST_F(StatusLine, OutlivesAnAuditWindowThatCouldNotRetrieve) {
     EXPECT_TRUE(says("Tinput"));
 }
 
+// A receipt with a line, being entered on a file of its own.
+struct ReceiptOnAFile {
+    ReceiptOnAFile() {
+        desk.sql("insert into Tproduct (product_id, name, bprice) values ('P1', '螺丝', '8')");
+        desk.open("w_input_input");
+        desk.type("dw_detail", 1, "product_id", "P1");
+    }
+
+    ScratchFolder folder;
+    std::unique_ptr<Hands> hands = make_plain_hands();
+    Desk desk{*hands, folder.file("books.db")};
+};
+
 TEST(LockedFile, FailsTheSaveUntilItIsFreeAgain) {
-    const ScratchFolder folder;
-    const auto hands = make_plain_hands();
-    Desk desk(*hands, folder.file("shared.db"));
-    desk.sql("insert into Tproduct (product_id, name, bprice) values ('P1', '螺丝', '8')");
-    desk.open("w_input_input");
-    desk.type("dw_detail", 1, "product_id", "P1");
+    ReceiptOnAFile at;
+    Desk& desk = at.desk;
     {
-        Transaction other(connect(folder.file("shared.db")));
+        Transaction other(connect(at.folder.file("books.db")));
         const UnitOfWork holding_the_lock(other);
         desk.click("cb_save");
         EXPECT_NE(desk.status().find("锁定"), std::string::npos);
@@ -72,6 +84,30 @@ TEST(LockedFile, FailsTheSaveUntilItIsFreeAgain) {
     desk.click("cb_save");
     EXPECT_EQ(desk.said, (Texts{"保存失败!", "保存成功!"}));
     EXPECT_EQ(desk.sql("select count(*) from Tinput_product"), Texts{"1"});
+}
+
+// Work committed to a file that has left its path, or to a log that is gone, would be lost without a word.
+TEST(MovedFile, FailsTheSaveAndSaysWhy) {
+    const std::map<std::string, std::function<void(const ScratchFolder&)>> faults{
+        {"removed", [](const ScratchFolder& folder) { std::filesystem::remove(folder.file("books.db")); }},
+        {"replaced",
+         [](const ScratchFolder& folder) {
+             Transaction(connect(folder.file("other.db"))).execute("create table Tother (id bigint)");
+             std::filesystem::rename(folder.file("other.db"), folder.file("books.db"));
+         }},
+        {"log removed", [](const ScratchFolder& folder) { std::filesystem::remove(folder.file("books.db-wal")); }},
+    };
+    for (const auto& [name, fault] : faults) {
+        SCOPED_TRACE(name);
+        ReceiptOnAFile at;
+        Desk& desk = at.desk;
+        desk.click("cb_save");
+        desk.type("dw_detail", 1, "qty", "2");
+        fault(at.folder);
+        desk.click("cb_save");
+        EXPECT_EQ(desk.said, (Texts{"保存成功!", "保存失败!"}));
+        EXPECT_NE(desk.status().find("已被移走、删除或替换"), std::string::npos) << desk.status();
+    }
 }
 
 // Opening a pipe that nobody writes to never returns.

@@ -1,7 +1,9 @@
 #include "platform/qt/qt_screen.h"
 
+#include <QAbstractFileIconProvider>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QMessageBox>
@@ -108,6 +110,63 @@ struct MessageBox : QMessageBox {
         // Around a short text the box would be too narrow for its own title.
         setStyleSheet("QLabel#qt_msgbox_label { min-width: 12em; }");
     }
+};
+
+// Qt's own provider names a file's type, and picks its icon, by reading the file's first bytes. Opening the database
+// file so, and closing it again, would drop every POSIX lock that the connection holds on it: another program would
+// then think itself alone and delete the write-ahead log under us. These names and icons come from the name alone.
+class NamesOnly final : public QAbstractFileIconProvider {
+public:
+    QIcon icon(IconType type) const override {
+        const QStyle::StandardPixmap picture = type == Folder     ? QStyle::SP_DirIcon
+                                               : type == File     ? QStyle::SP_FileIcon
+                                               : type == Trashcan ? QStyle::SP_TrashIcon
+                                                                  : QStyle::SP_DriveHDIcon;
+        return QApplication::style()->standardIcon(picture);
+    }
+    QIcon icon(const QFileInfo& info) const override {
+        return icon(info.isRoot() ? Drive : info.isDir() ? Folder : File);
+    }
+    QString type(const QFileInfo& info) const override {
+        if (info.isRoot()) return QStringLiteral("驱动器");
+        if (info.isDir()) return QStringLiteral("文件夹");
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("文件") : suffix.toUpper() + QStringLiteral(" 文件");
+    }
+};
+
+// While it lives, every list of files in a dialog that it covers, and in any file dialog that opens meanwhile, gets
+// such names and icons. A dialog of the desktop's own could read the files it lists, so Qt's takes its place. It must
+// outlive the dialogs, whose lists may still ask it.
+class FilesByName final : public QObject {
+public:
+    FilesByName() : were_native_dialogs_off_(QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs)) {
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    FilesByName(const FilesByName&) = delete;
+    FilesByName& operator=(const FilesByName&) = delete;
+    ~FilesByName() override { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, were_native_dialogs_off_); }
+
+    void cover(QDialog& dialog) {
+        if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+            files->setOption(QFileDialog::DontUseNativeDialog);
+            files->setIconProvider(&names_);
+        }
+        for (auto* model : dialog.findChildren<QFileSystemModel*>()) model->setIconProvider(&names_);
+    }
+
+    // A dialog that Qt opens of its own, such as the print dialog's for a file, is covered before it first shows.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Polish) {
+            if (auto* files = qobject_cast<QFileDialog*>(watched)) cover(*files);
+        }
+        return false;
+    }
+
+private:
+    NamesOnly names_;
+    bool were_native_dialogs_off_;
 };
 
 }  // namespace
@@ -226,7 +285,9 @@ Answer QtScreen::ask(const Question& question) {
 
 std::optional<std::string> QtScreen::choose_file(const FileRequest& request) {
     const QStringList filter = to_qt(request.filter).split(',');
+    FilesByName names;
     QFileDialog dialog(top_view(), to_qt(request.title), {}, filter.front());
+    names.cover(dialog);
     if (request.save_as.empty()) {
         dialog.setFileMode(QFileDialog::ExistingFile);
     } else {
@@ -258,7 +319,9 @@ QPrinter& QtScreen::printer() {
 
 bool QtScreen::print(const Printout& printout) {
     printer().setPageRanges({});
+    FilesByName names;
     QPrintDialog dialog(&printer(), top_view());
+    names.cover(dialog);
     if (show_box(dialog) != QDialog::Accepted) return false;
     page_layout_ = printer().pageLayout();
     printer().setDocName(to_qt(printout.title));
@@ -278,7 +341,9 @@ bool QtScreen::write_pdf(const Printout& printout, const std::string& path) {
 }
 
 void QtScreen::printer_setup() {
+    FilesByName names;
     QPageSetupDialog dialog(&printer(), top_view());
+    names.cover(dialog);
     if (show_box(dialog) == QDialog::Accepted) page_layout_ = printer().pageLayout();
 }
 

@@ -1,6 +1,7 @@
 #include "platform/sqlite/sqlite.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cassert>
 #include <thread>
@@ -70,6 +71,7 @@ constexpr Dialect sqlite_dialect{
     .for_update = "",
     .take_turn = "",
     .find_table = "select 1 from sqlite_schema where type = 'table' and name = ?",
+    .find_anything = "select 1 from sqlite_schema limit 1",
     .argument_rows = json_rows,
     .row_arguments = json_arguments,
 };
@@ -126,19 +128,29 @@ int compare_decimals(void* /*context*/, int a_size, const void* a, int b_size, c
     return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
+// Which file a path names now; none when it names nothing. It is asked without opening the file, for closing a
+// descriptor of our own would drop the connection's locks on it.
+using Identity = std::optional<std::pair<dev_t, ino_t>>;
+
+Identity file_at(const std::string& path) {
+    struct stat found {};
+    if (stat(path.c_str(), &found) != 0) return {};
+    return std::pair(found.st_dev, found.st_ino);
+}
+
 class Sqlite final : public Connection {
 public:
-    explicit Sqlite(std::string path) : path_(std::move(path)) {
+    Sqlite(std::string path, bool may_create) : path_(std::move(path)) {
         sqlite3* database = nullptr;
-        const int opened = sqlite3_open_v2(path_.c_str(), &database,
-                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (may_create ? SQLITE_OPEN_CREATE : 0);
+        const int opened = sqlite3_open_v2(path_.c_str(), &database, flags, nullptr);
         database_.reset(database);
         check(opened);
+        refuse_what_cannot_keep_work();
         sqlite3_busy_handler(
             database, [](void* self, int tries) { return static_cast<Sqlite*>(self)->keep_waiting(tries) ? 1 : 0; },
             this);
         check(sqlite3_create_collation(database, "decimal", SQLITE_UTF8, nullptr, compare_decimals));
-        switch_to_write_ahead_log();
         run_once("pragma synchronous = full; pragma cache_size = -32768");
     }
 
@@ -152,9 +164,22 @@ public:
         return step(kept->second, arguments, sink);
     }
 
-    // Takes the write lock at once: a reader that turned writer later could not wait for it.
-    void begin() override { run_once("begin immediate"); }
-    void commit() override { run_once("commit"); }
+    // Takes the write lock at once: a reader that turned writer later could not wait for it. The first unit of work
+    // switches the file to its write-ahead log, so that a file that a start refuses is never written to.
+    void begin() override {
+        if (!log_) switch_to_write_ahead_log();
+        run_once("begin immediate");
+        if (!log_) log_ = files_of_the_log();
+    }
+
+    // Work committed to a file that is no longer at its path, or to a log that another program has deleted, would be
+    // lost without a word.
+    void commit() override {
+        if (has_moved()) {
+            throw DatabaseUnavailable("数据库文件 " + path_ + " 已被移走、删除或替换，工作没有保存；请重新启动程序");
+        }
+        run_once("commit");
+    }
     void rollback() noexcept override { sqlite3_exec(database_.get(), "rollback", nullptr, nullptr, nullptr); }
     // A file has no reply that could be lost, so no COMMIT is ever in doubt.
     bool took_effect(const CommitInDoubt& /*commit*/) override { return false; }
@@ -170,6 +195,31 @@ private:
         throw DatabaseError(sqlite3_errmsg(database_.get()));
     }
 
+    void refuse_what_cannot_keep_work() const {
+        sqlite3_vfs* vfs = nullptr;
+        sqlite3_file_control(database_.get(), "main", SQLITE_FCNTL_VFS_POINTER, &vfs);
+        const char* file = sqlite3_db_filename(database_.get(), "main");
+        if (!file || !*file || (vfs && std::string_view(vfs->zName) == "memdb")) {
+            throw DatabaseError("数据库 " + path_ + " 只在内存中，程序结束时什么也留不下");
+        }
+        if (sqlite3_db_readonly(database_.get(), "main") == 1) {
+            throw DatabaseError("数据库文件 " + path_ + " 是只读的，保存不了任何工作");
+        }
+    }
+
+    bool has_moved() {
+        int moved = 0;
+        check(sqlite3_file_control(database_.get(), "main", SQLITE_FCNTL_HAS_MOVED, &moved));
+        return moved || !log_ || !log_->first || *log_ != files_of_the_log();
+    }
+
+    std::pair<Identity, Identity> files_of_the_log() const {
+        return {file_at(log_path()), file_at(main_path() + "-shm")};
+    }
+
+    std::string main_path() const { return sqlite3_db_filename(database_.get(), "main"); }
+    std::string log_path() const { return sqlite3_filename_wal(sqlite3_db_filename(database_.get(), "main")); }
+
     // Polls at a short, even pace. Under the library's own growing pauses, whoever has waited longest asks least.
     bool keep_waiting(int tries) {
         if (tries == 0) waiting_since_ = Clock::now();
@@ -178,14 +228,21 @@ private:
     }
 
     // The switch does not wait for a lock by itself, and several first starts may meet here.
+    // A file where the log cannot be kept stays in its old mode without an error.
     void switch_to_write_ahead_log() {
         const auto deadline = Clock::now() + lock_patience;
         int result = SQLITE_BUSY;
+        std::string mode;
+        const auto read_mode = [](void* read, int /*columns*/, char** values, char** /*names*/) {
+            *static_cast<std::string*>(read) = values[0] ? values[0] : "";
+            return 0;
+        };
         while (result == SQLITE_BUSY && Clock::now() < deadline) {
-            result = sqlite3_exec(database_.get(), "pragma journal_mode = wal", nullptr, nullptr, nullptr);
+            result = sqlite3_exec(database_.get(), "pragma journal_mode = wal", read_mode, &mode, nullptr);
             if (result == SQLITE_BUSY) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         check(result);
+        if (mode != "wal") throw DatabaseError("数据库文件 " + path_ + " 无法使用预写日志 (WAL)，不能安全地保存工作");
     }
 
     // Takes the first statement off `sql`.
@@ -231,14 +288,16 @@ private:
 
     std::string path_;
     std::unique_ptr<sqlite3, Release> database_;
+    // The log and its shared memory as the first unit of work found them.
+    std::optional<std::pair<Identity, Identity>> log_;
     TextMap<Statement> statements_;
     Clock::time_point waiting_since_;
 };
 
 }  // namespace
 
-std::unique_ptr<Connection> connect_sqlite(const std::string& path) {
-    return std::make_unique<Sqlite>(path);
+std::unique_ptr<Connection> connect_sqlite(const std::string& path, bool may_create) {
+    return std::make_unique<Sqlite>(path, may_create);
 }
 
 }  // namespace stockbook
