@@ -112,14 +112,32 @@ void Document::of_get_tableid() {
 }
 
 void Document::post_lines(const std::function<StockKey(const RowRef& line)>& row_of,
-                          const std::function<void(const RowRef& line, const StockKey& row)>& post) {
+                          const std::function<void(const RowRef& line, const StockKey& row)>& post,
+                          std::initializer_list<std::string_view> shown) {
     const std::vector<RowRef> lines = dw_product.rows();
     std::vector<StockKey> keys;
     keys.reserve(lines.size());
     for (const RowRef& line : lines) keys.push_back(row_of(line));
     stock.read(keys);
-    for (std::size_t each = 0; each < lines.size(); ++each) post(lines[each], keys[each]);
-    stock.write();
+
+    std::vector<Value> before;
+    before.reserve(lines.size() * shown.size());
+    for (std::size_t each = 0; each < lines.size(); ++each) {
+        for (const std::string_view column : shown) before.push_back(lines[each][column]);
+        stock.at_line(each);
+        post(lines[each], keys[each]);
+    }
+    try {
+        stock.write();
+    } catch (const DatabaseError&) {
+        // The lines show what a posting one line at a time would have left: the lines after the one whose write
+        // failed were never reached.
+        for (std::size_t each = stock.failed_line() + 1; each < lines.size(); ++each) {
+            const Value* value = &before[each * shown.size()];
+            for (const std::string_view column : shown) lines[each].set(column, *value++);
+        }
+        throw;
+    }
 }
 
 bool Document::names_locked_depot() const {

@@ -46,12 +46,14 @@ void OutgoingDocument::check_line(const RowRef& line) {
 
 void OutgoingDocument::take_lines_out(const std::string& remark,
                                       const std::function<std::string(const RowRef&)>& no_row_notice) {
-    post_lines(std::bind_front(&OutgoingDocument::source_row, this), [&](const RowRef& line, const StockKey& row) {
-        const Value cost = stock.take_out(row, stock.holding(line["qty"], line["price"]),
-                                          {remark, line["product_no"], line["product_date"].date()},
-                                          {no_row_notice(line), in_line(line, "qty")});
-        line.set("cprice", cost);
-    });
+    post_lines(std::bind_front(&OutgoingDocument::source_row, this),
+               [&](const RowRef& line, const StockKey& row) {
+                   const Value cost = stock.take_out(row, stock.holding(line["qty"], line["price"]),
+                                                     {remark, line["product_no"], line["product_date"].date()},
+                                                     {no_row_notice(line), in_line(line, "qty")});
+                   line.set("cprice", cost);
+               },
+               {"cprice"});
 }
 
 void OutgoingDocument::give_lines_back(std::string_view negative_notice) {

@@ -56,16 +56,19 @@ private:
         const auto row_of = [&](const RowRef& line) {
             return StockKey{depot_id, is_pooled(line) ? Value(pooled_batch) : Value(), line["product_id"]};
         };
-        post_lines(row_of, [&](const RowRef& line, const StockKey& row) {
-            const Holding incoming = stock.holding(line["qty"], line["price"]);
-            if (is_pooled(line)) {
-                line.set("batchno", row.batchno);
-                return stock.add(row, incoming, pooled_origin);
-            }
-            const StockKey drawn{row.depot_id, host.getbatchno(row.product_id), row.product_id};
-            line.set("batchno", drawn.batchno);
-            stock.open_batch(drawn, incoming, {pooled_origin.remark, line["product_no"], line["product_date"].date()});
-        });
+        post_lines(row_of,
+                   [&](const RowRef& line, const StockKey& row) {
+                       const Holding incoming = stock.holding(line["qty"], line["price"]);
+                       if (is_pooled(line)) {
+                           line.set("batchno", row.batchno);
+                           return stock.add(row, incoming, pooled_origin);
+                       }
+                       const StockKey drawn{row.depot_id, host.getbatchno(row.product_id), row.product_id};
+                       line.set("batchno", drawn.batchno);
+                       stock.open_batch(drawn, incoming,
+                                        {pooled_origin.remark, line["product_no"], line["product_date"].date()});
+                   },
+                   {"batchno"});
     }
 
     void of_delete_depot() {

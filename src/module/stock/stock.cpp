@@ -135,8 +135,14 @@ void Stock::write() {
     const std::string key = " where depot_id = r.c0 and batchno = r.c1 and product_id = r.c2";
 
     std::map<Change, std::vector<Record>> written;
+    // Written a line at a time, the first line to make a row, or to change one, would have met a failing insert or
+    // update.
+    std::size_t first_to_make = rows_.size();
+    std::size_t first_to_change = rows_.size();
     for (const Row& each : rows_) {
         if (each.change == Change::none) continue;
+        std::size_t& first = each.change == Change::made ? first_to_make : first_to_change;
+        first = std::min(first, each.first_line);
         const StockKey& at = each.key;
         written[each.change].push_back({at.depot_id, at.batchno, at.product_id, each.figures->qty, each.figures->price,
                                         each.provenance.product_no, each.provenance.validday_date,
@@ -147,11 +153,13 @@ void Stock::write() {
     products_.clear();
     shelf_lives_.reset();
 
+    failed_line_ = first_to_make;
     write_rows(
         "insert into Tbatch_stock (depot_id, batchno, product_id, qty, price, product_no, validday_date, remark) "
         "select r.c0, r.c1, r.c2, " +
             qty + ", " + price + ", r.c5, " + validday_date + ", r.c7 from " + rows,
         std::move(written[Change::made]));
+    failed_line_ = first_to_change;
     write_rows("update Tbatch_stock set qty = " + qty + " from " + rows + key, std::move(written[Change::qty]));
     write_rows("update Tbatch_stock set qty = " + qty + ", price = " + price + " from " + rows + key,
                std::move(written[Change::qty_and_price]));
@@ -202,10 +210,11 @@ void Stock::make(Row& row, Holding figures, const Origin& origin) {
     }
     row.figures = {figures.qty, figures.price};
     row.provenance = {origin.product_no, expiry(row.key, origin), origin.remark};
-    row.change = Change::made;
+    change(row, Change::made);
 }
 
 void Stock::change(Row& row, Change change) {
+    if (row.change == Change::none) row.first_line = line_;
     row.change = std::max(row.change, change);
 }
 

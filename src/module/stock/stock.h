@@ -60,8 +60,12 @@ public:
     void reverse(const StockKey& key, Holding correction, std::string_view negative_notice);
     // Overwrites an existing row, all but its remark.
     void replace(const StockKey& key, Holding counted, const Origin& origin);
+    // Tells the pass which of its lines is being posted.
+    void at_line(std::size_t line) { line_ = line; }
     // Ends the pass: writes what it has changed.
     void write();
+    // After a failed write: the line whose statement would have failed had each line been written as it was posted.
+    std::size_t failed_line() const { return failed_line_; }
 
     // A line's quantity at one of its prices; neither may be NULL.
     Holding holding(const Value& qty, const Value& price);
@@ -80,6 +84,8 @@ private:
         // Nothing while the row does not exist.
         std::optional<StockFigures> figures;
         Change change = Change::none;
+        // The line that changed it first.
+        std::size_t first_line = 0;
         Provenance provenance;
         bool was_read = false;
     };
@@ -94,6 +100,8 @@ private:
     void write_rows(const std::string& sql, std::vector<Record> rows);
 
     Host& host_;
+    std::size_t line_ = 0;
+    std::size_t failed_line_ = 0;
     std::vector<Row> rows_;
     TextMap<std::size_t> row_numbers_;
     std::vector<Value> products_;

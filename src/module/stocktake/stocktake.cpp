@@ -214,24 +214,26 @@ private:
             if (opens_batch(line)) key.batchno = {};
             return key;
         };
-        post_lines(row_of, [&](const RowRef& line, const StockKey& row) {
-            StockKey key = row;
-            std::optional<StockFigures> held;
-            if (opens_batch(line)) {
-                key.batchno = host.getbatchno(key.product_id);
-            } else {
-                held = stock.figures(key);
-                compare_with_stock(line, held);
-            }
-            if (!has_book_stock(line)) line.set("batchno", key.batchno);
-            const Holding counted = stock.holding(line["realqty"], line["nprice"]);
-            const Origin origin{remark, line["product_no"], line["product_date"].date()};
-            if (held) {
-                stock.replace(key, counted, origin);
-            } else {
-                stock.open_batch(key, counted, origin);
-            }
-        });
+        post_lines(row_of,
+                   [&](const RowRef& line, const StockKey& row) {
+                       StockKey key = row;
+                       std::optional<StockFigures> held;
+                       if (opens_batch(line)) {
+                           key.batchno = host.getbatchno(key.product_id);
+                       } else {
+                           held = stock.figures(key);
+                           compare_with_stock(line, held);
+                       }
+                       if (!has_book_stock(line)) line.set("batchno", key.batchno);
+                       const Holding counted = stock.holding(line["realqty"], line["nprice"]);
+                       const Origin origin{remark, line["product_no"], line["product_date"].date()};
+                       if (held) {
+                           stock.replace(key, counted, origin);
+                       } else {
+                           stock.open_batch(key, counted, origin);
+                       }
+                   },
+                   {"batchno"});
     }
 };
 
