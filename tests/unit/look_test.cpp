@@ -1,19 +1,21 @@
 // How the drawn windows and Qt's own dialogs look: the focus, the least size of a window, the status line and the
 // locale. The tests run with an English locale in the environment.
 
+#include <QAbstractProxyModel>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFileDialog>
-#include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
+#include "platform/qt/files_by_name.h"
 #include "platform/qt/to_qt.h"
 #include "support/widget_hands.h"
 #include "unit/at_a_desk.h"
@@ -124,16 +126,25 @@ TEST(QtsOwnDialogs, WriteInChinese) {
     ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2024, 3, 1), QTime(9, 5)), QFileDevice::FileModificationTime));
     file.close();
 
+    std::filesystem::create_directory(folder.file("期初"));
+
+    qt::FilesByName names;
     QFileDialog dialog(nullptr, "导入", qt::to_qt(folder.file("")));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    names.cover(dialog);
     auto* files = dialog.findChild<QFileSystemModel*>();
     ASSERT_NE(files, nullptr);
     dialog.show();
-    const QModelIndex name = files->index(file.fileName());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return files->data(name.siblingAtColumn(3)).isValid(); }));
-    EXPECT_EQ(files->data(name.siblingAtColumn(3)).toString().toStdString(), "2024/3/1 09:05");
+    const auto shown = [&](const std::string& path, int column) {
+        const QModelIndex cell =
+            dialog.proxyModel()->mapFromSource(files->index(qt::to_qt(path)).siblingAtColumn(column));
+        return dialog.proxyModel()->data(cell).toString().toStdString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(folder.file("stock.xls"), 3).empty(); }));
+    EXPECT_EQ(shown(folder.file("stock.xls"), 3), "2024/3/1 09:05");
+    EXPECT_EQ(shown(folder.file("stock.xls"), 1), "2.9 kB");
+    EXPECT_EQ(shown(folder.file("stock.xls"), 2), "XLS 文件");
+    EXPECT_EQ(shown(folder.file("期初"), 2), "文件夹");
     EXPECT_EQ(files->headerData(1, Qt::Horizontal).toString().toStdString(), "大小");
-    EXPECT_EQ(QFileIconProvider().type(QFileInfo(qt::to_qt(folder.file("")))).toStdString(), "文件夹");
 }
 
 }  // namespace

@@ -12,14 +12,8 @@ struct Word {
     const char* chinese;
 };
 
-// The type column of the file dialog, and a heading that reads as "volume".
-constexpr std::array<Word, 7> words{{
-    {"QAbstractFileIconProvider", "Drive", "驱动器"},
-    {"QAbstractFileIconProvider", "Folder", "文件夹"},
-    {"QAbstractFileIconProvider", "File Folder", "文件夹"},
-    {"QAbstractFileIconProvider", "Shortcut", "快捷方式"},
-    {"QAbstractFileIconProvider", "Alias", "替身"},
-    {"QAbstractFileIconProvider", "Unknown", "未知"},
+// The file dialog's heading, which the translation gives as "volume". Its type names are our own.
+constexpr std::array<Word, 1> words{{
     {"QFileSystemModel", "Size", "大小"},
 }};
 

@@ -1,9 +1,7 @@
 #include "platform/qt/qt_screen.h"
 
-#include <QAbstractFileIconProvider>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QMessageBox>
@@ -17,6 +15,7 @@
 #include "platform/desktop.h"
 #include "platform/graphical_screen.h"
 #include "platform/qt/chinese_words.h"
+#include "platform/qt/files_by_name.h"
 #include "platform/qt/focus_style.h"
 #include "platform/qt/pages.h"
 #include "platform/qt/to_qt.h"
@@ -110,63 +109,6 @@ struct MessageBox : QMessageBox {
         // Around a short text the box would be too narrow for its own title.
         setStyleSheet("QLabel#qt_msgbox_label { min-width: 12em; }");
     }
-};
-
-// Qt's own provider names a file's type, and picks its icon, by reading the file's first bytes. Opening the database
-// file so, and closing it again, would drop every POSIX lock that the connection holds on it: another program would
-// then think itself alone and delete the write-ahead log under us. These names and icons come from the name alone.
-class NamesOnly final : public QAbstractFileIconProvider {
-public:
-    QIcon icon(IconType type) const override {
-        const QStyle::StandardPixmap picture = type == Folder     ? QStyle::SP_DirIcon
-                                               : type == File     ? QStyle::SP_FileIcon
-                                               : type == Trashcan ? QStyle::SP_TrashIcon
-                                                                  : QStyle::SP_DriveHDIcon;
-        return QApplication::style()->standardIcon(picture);
-    }
-    QIcon icon(const QFileInfo& info) const override {
-        return icon(info.isRoot() ? Drive : info.isDir() ? Folder : File);
-    }
-    QString type(const QFileInfo& info) const override {
-        if (info.isRoot()) return QStringLiteral("驱动器");
-        if (info.isDir()) return QStringLiteral("文件夹");
-        const QString suffix = info.suffix();
-        return suffix.isEmpty() ? QStringLiteral("文件") : suffix.toUpper() + QStringLiteral(" 文件");
-    }
-};
-
-// While it lives, every list of files in a dialog that it covers, and in any file dialog that opens meanwhile, gets
-// such names and icons. A dialog of the desktop's own could read the files it lists, so Qt's takes its place. It must
-// outlive the dialogs, whose lists may still ask it.
-class FilesByName final : public QObject {
-public:
-    FilesByName() : were_native_dialogs_off_(QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs)) {
-        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    FilesByName(const FilesByName&) = delete;
-    FilesByName& operator=(const FilesByName&) = delete;
-    ~FilesByName() override { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, were_native_dialogs_off_); }
-
-    void cover(QDialog& dialog) {
-        if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
-            files->setOption(QFileDialog::DontUseNativeDialog);
-            files->setIconProvider(&names_);
-        }
-        for (auto* model : dialog.findChildren<QFileSystemModel*>()) model->setIconProvider(&names_);
-    }
-
-    // A dialog that Qt opens of its own, such as the print dialog's for a file, is covered before it first shows.
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Polish) {
-            if (auto* files = qobject_cast<QFileDialog*>(watched)) cover(*files);
-        }
-        return false;
-    }
-
-private:
-    NamesOnly names_;
-    bool were_native_dialogs_off_;
 };
 
 }  // namespace
