@@ -132,8 +132,8 @@ void Document::post_lines(const std::function<StockKey(const RowRef& line)>& row
     } catch (const DatabaseError&) {
         // The lines show what a posting one line at a time would have left: the lines after the one whose write
         // failed were never reached.
+        auto value = before.begin() + static_cast<std::ptrdiff_t>((stock.failed_line() + 1) * shown.size());
         for (std::size_t each = stock.failed_line() + 1; each < lines.size(); ++each) {
-            const Value* value = &before[each * shown.size()];
             for (const std::string_view column : shown) lines[each].set(column, *value++);
         }
         throw;
