@@ -5,6 +5,7 @@
 
 #include <cassert>
 #include <charconv>
+#include <deque>
 #include <thread>
 
 #include "platform/text.h"
@@ -100,8 +101,8 @@ public:
         rows.row_ = 0;
         const auto* text = count == 1 ? reinterpret_cast<const char*>(sqlite3_value_text(arguments[0])) : nullptr;
         if (!text) return SQLITE_OK;
-        rows.packed_.assign(text, static_cast<std::size_t>(sqlite3_value_bytes(arguments[0])));
-        return rows.unpack() ? SQLITE_OK : SQLITE_MISMATCH;
+        rows.packs_.emplace_back(text, static_cast<std::size_t>(sqlite3_value_bytes(arguments[0])));
+        return rows.unpack(rows.packs_.back()) ? SQLITE_OK : SQLITE_MISMATCH;
     }
 
     static int next(sqlite3_vtab_cursor* cursor) {
@@ -125,7 +126,7 @@ public:
         if (!cell) {
             sqlite3_result_null(context);
         } else {
-            sqlite3_result_text64(context, cell->data(), cell->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            sqlite3_result_text64(context, cell->data(), cell->size(), SQLITE_STATIC, SQLITE_UTF8);
         }
         return SQLITE_OK;
     }
@@ -152,8 +153,7 @@ public:
 private:
     static ArgumentRows* of(sqlite3_vtab_cursor* cursor) { return reinterpret_cast<ArgumentRows*>(cursor); }
 
-    bool unpack() {
-        std::string_view rest = packed_;
+    bool unpack(std::string_view rest) {
         const auto number = [&rest]() -> std::optional<std::size_t> {
             std::size_t figure = 0;
             const auto [end, failed] = std::from_chars(rest.data(), rest.data() + rest.size(), figure);
@@ -180,7 +180,9 @@ private:
 
     // First, so that SQLite's cursor is this object's address.
     sqlite3_vtab_cursor base_{};
-    std::string packed_;
+    // A cell is handed to SQLite where it lies, and SQLite may hold it beyond its row: each text that the cursor was
+    // given stays until the cursor closes.
+    std::deque<std::string> packs_;
     std::vector<std::optional<std::string_view>> cells_;
     std::size_t columns_ = 0;
     std::size_t row_ = 0;
