@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cassert>
+#include <charconv>
+#include <deque>
 #include <thread>
 
 #include "platform/text.h"
@@ -13,51 +15,178 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Many rows travel as one JSON array of rows, each an array of texts and nulls, so that a decimal keeps its digits.
-std::string json_rows(std::size_t columns) {
+// Many rows travel as one text, which the table `argument_rows` reads back: the number of columns, then each cell
+// as its length and its bytes, or a mark for null. A decimal keeps its digits, and no cell is parsed twice.
+constexpr std::size_t most_columns = 128;
+constexpr char null_cell = '~';
+
+std::string packed_rows(std::size_t columns) {
     std::vector<std::string> cells;
-    for (std::size_t column = 0; column < columns; ++column) {
-        cells.push_back("value ->> " + std::to_string(column) + " as c" + std::to_string(column));
-    }
-    return "(select " + joined(cells, ", ") + " from json_each(?)) as r";
+    for (std::size_t column = 0; column < columns; ++column) cells.push_back("c" + std::to_string(column));
+    return "(select " + joined(cells, ", ") + " from argument_rows(?)) as r";
 }
 
-void append_json_text(std::string& json, std::string_view text) {
-    static constexpr std::string_view hex = "0123456789abcdef";
-    json += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            json += '\\';
-            json += c;
-        } else if (byte < 0x20) {
-            json.append("\\u00").append(1, hex[byte >> 4]).append(1, hex[byte & 0xf]);
-        } else {
-            json += c;
-        }
-    }
-    json += '"';
-}
-
-Record json_arguments(const std::vector<Record>& rows, std::size_t columns) {
-    std::string json = "[";
+Record packed_arguments(const std::vector<Record>& rows, std::size_t columns) {
+    assert(columns > 0 && columns <= most_columns);
+    std::string packed = std::to_string(columns) + ';';
+    const auto append = [&packed](std::string_view text) {
+        packed += std::to_string(text.size());
+        packed += ':';
+        packed += text;
+    };
     for (const Record& row : rows) {
         assert(row.size() >= columns);
-        json += json.size() == 1 ? "[" : ",[";
         for (std::size_t column = 0; column < columns; ++column) {
-            if (column > 0) json += ',';
             if (row[column].is_null()) {
-                json += "null";
+                packed += null_cell;
             } else if (const auto* text = row[column].get_if<std::string>()) {
-                append_json_text(json, *text);
+                append(*text);
             } else {
-                append_json_text(json, row[column].text());
+                append(row[column].text());
             }
         }
-        json += ']';
     }
-    return {json + "]"};
+    return {std::move(packed)};
 }
+
+// The table that `packed_rows` reads: a column for each cell, and a hidden one for the packed text.
+class ArgumentRows {
+public:
+    static int connect(sqlite3* database, void* /*module*/, int /*count*/, const char* const* /*names*/,
+                       sqlite3_vtab** table, char** /*error*/) {
+        std::string schema = "create table x(";
+        for (std::size_t column = 0; column < most_columns; ++column) schema += "c" + std::to_string(column) + ", ";
+        schema += "packed hidden)";
+        const int declared = sqlite3_declare_vtab(database, schema.c_str());
+        if (declared != SQLITE_OK) return declared;
+        *table = new sqlite3_vtab{};
+        return SQLITE_OK;
+    }
+
+    static int disconnect(sqlite3_vtab* table) {
+        delete table;
+        return SQLITE_OK;
+    }
+
+    // Only the packed text's equality can be used, and it must be there.
+    static int best_index(sqlite3_vtab* /*table*/, sqlite3_index_info* info) {
+        for (int each = 0; each < info->nConstraint; ++each) {
+            const auto& constraint = info->aConstraint[each];
+            if (constraint.iColumn != static_cast<int>(most_columns) || constraint.op != SQLITE_INDEX_CONSTRAINT_EQ)
+                continue;
+            if (!constraint.usable) return SQLITE_CONSTRAINT;
+            info->aConstraintUsage[each].argvIndex = 1;
+            info->aConstraintUsage[each].omit = 1;
+            info->idxNum = 1;
+            info->estimatedCost = 1000;
+            return SQLITE_OK;
+        }
+        return SQLITE_CONSTRAINT;
+    }
+
+    static int open(sqlite3_vtab* /*table*/, sqlite3_vtab_cursor** cursor) {
+        *cursor = &(new ArgumentRows)->base_;
+        return SQLITE_OK;
+    }
+
+    static int close(sqlite3_vtab_cursor* cursor) {
+        delete of(cursor);
+        return SQLITE_OK;
+    }
+
+    static int filter(sqlite3_vtab_cursor* cursor, int /*index*/, const char* /*plan*/, int count,
+                      sqlite3_value** arguments) {
+        ArgumentRows& rows = *of(cursor);
+        rows.cells_.clear();
+        rows.row_ = 0;
+        const auto* text = count == 1 ? reinterpret_cast<const char*>(sqlite3_value_text(arguments[0])) : nullptr;
+        if (!text) return SQLITE_OK;
+        rows.packs_.emplace_back(text, static_cast<std::size_t>(sqlite3_value_bytes(arguments[0])));
+        return rows.unpack(rows.packs_.back()) ? SQLITE_OK : SQLITE_MISMATCH;
+    }
+
+    static int next(sqlite3_vtab_cursor* cursor) {
+        ++of(cursor)->row_;
+        return SQLITE_OK;
+    }
+
+    static int eof(sqlite3_vtab_cursor* cursor) {
+        const ArgumentRows& rows = *of(cursor);
+        return rows.columns_ == 0 || (rows.row_ + 1) * rows.columns_ > rows.cells_.size() ? 1 : 0;
+    }
+
+    static int column(sqlite3_vtab_cursor* cursor, sqlite3_context* context, int column) {
+        const ArgumentRows& rows = *of(cursor);
+        if (column < 0 || static_cast<std::size_t>(column) >= rows.columns_) {
+            sqlite3_result_null(context);
+            return SQLITE_OK;
+        }
+        const std::optional<std::string_view>& cell =
+            rows.cells_[rows.row_ * rows.columns_ + static_cast<std::size_t>(column)];
+        if (!cell) {
+            sqlite3_result_null(context);
+        } else {
+            sqlite3_result_text64(context, cell->data(), cell->size(), SQLITE_STATIC, SQLITE_UTF8);
+        }
+        return SQLITE_OK;
+    }
+
+    static int rowid(sqlite3_vtab_cursor* cursor, sqlite3_int64* id) {
+        *id = static_cast<sqlite3_int64>(of(cursor)->row_);
+        return SQLITE_OK;
+    }
+
+    static constexpr sqlite3_module module{
+        .iVersion = 0,
+        .xConnect = connect,
+        .xBestIndex = best_index,
+        .xDisconnect = disconnect,
+        .xOpen = open,
+        .xClose = close,
+        .xFilter = filter,
+        .xNext = next,
+        .xEof = eof,
+        .xColumn = column,
+        .xRowid = rowid,
+    };
+
+private:
+    static ArgumentRows* of(sqlite3_vtab_cursor* cursor) { return reinterpret_cast<ArgumentRows*>(cursor); }
+
+    bool unpack(std::string_view rest) {
+        const auto number = [&rest]() -> std::optional<std::size_t> {
+            std::size_t figure = 0;
+            const auto [end, failed] = std::from_chars(rest.data(), rest.data() + rest.size(), figure);
+            if (failed != std::errc() || end == rest.data() + rest.size()) return {};
+            rest.remove_prefix(static_cast<std::size_t>(end - rest.data()) + 1);
+            return figure;
+        };
+        const auto columns = number();
+        if (!columns || *columns == 0 || *columns > most_columns) return false;
+        columns_ = *columns;
+        while (!rest.empty()) {
+            if (rest.front() == null_cell) {
+                cells_.emplace_back();
+                rest.remove_prefix(1);
+                continue;
+            }
+            const auto size = number();
+            if (!size || *size > rest.size()) return false;
+            cells_.emplace_back(rest.substr(0, *size));
+            rest.remove_prefix(*size);
+        }
+        return cells_.size() % columns_ == 0;
+    }
+
+    // First, so that SQLite's cursor is this object's address.
+    sqlite3_vtab_cursor base_{};
+    // A cell is handed to SQLite where it lies, and SQLite may hold it beyond its row: each text that the cursor was
+    // given stays until the cursor closes.
+    std::deque<std::string> packs_;
+    std::vector<std::optional<std::string_view>> cells_;
+    std::size_t columns_ = 0;
+    std::size_t row_ = 0;
+};
 
 // SQLite has no exact numbers and no dates. A type that contains "TEXT" makes it keep them as written, and the rest
 // of the name tells us how to read them back.
@@ -72,8 +201,8 @@ constexpr Dialect sqlite_dialect{
     .take_turn = "",
     .find_table = "select 1 from sqlite_schema where type = 'table' and name = ?",
     .find_anything = "select 1 from sqlite_schema limit 1",
-    .argument_rows = json_rows,
-    .row_arguments = json_arguments,
+    .argument_rows = packed_rows,
+    .row_arguments = packed_arguments,
 };
 
 struct Release {
@@ -151,6 +280,7 @@ public:
             database, [](void* self, int tries) { return static_cast<Sqlite*>(self)->keep_waiting(tries) ? 1 : 0; },
             this);
         check(sqlite3_create_collation(database, "decimal", SQLITE_UTF8, nullptr, compare_decimals));
+        check(sqlite3_create_module(database, "argument_rows", &ArgumentRows::module, nullptr));
         run_once("pragma synchronous = full; pragma cache_size = -32768");
     }
 
