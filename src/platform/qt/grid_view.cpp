@@ -33,6 +33,30 @@ QColor blend(const QColor& base, const QColor& tint, float share) {
                             mix(base.blueF(), tint.blueF()));
 }
 
+// Grey says "not for typing", so it is used only where some cells are.
+QColor background(const DataWidget& dw, const QPalette& palette, int row, std::size_t column) {
+    const bool white = row > 0 && (dw.settings.readonly || dw.is_editable(column));
+    const QColor plain = (white ? palette.base() : palette.window()).color();
+    return row == dw.getrow() ? blend(plain, palette.highlight().color(), 0.14F) : plain;
+}
+
+}  // namespace
+
+CellLook look_of(const DataWidget& dw, const GridModel& model, const QModelIndex& index, const QPalette& palette) {
+    const int row = model.row_at(index);
+    const std::size_t column = model.column_at(index);
+    const bool selected = dw.has_row(row) && dw.isselected(row);
+    return {
+        .text = index.data().toString(),
+        .fill = selected ? palette.highlight().color() : background(dw, palette, row, column),
+        .selected = selected,
+        .button = has_button(dw, column),
+        .framed = dw.window().focus() == &dw && row == dw.getrow() && column == dw.getcolumn(),
+    };
+}
+
+namespace {
+
 // Paints cells itself: through the style, a screenful takes most of a frame.
 class CellPainter final : public QAbstractItemDelegate {
 public:
@@ -40,25 +64,23 @@ public:
         : QAbstractItemDelegate(parent), dw_(dw), model_(model) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        const int row = model_.row_at(index);
-        const std::size_t column = model_.column_at(index);
-        const bool selected = dw_.has_row(row) && dw_.isselected(row);
-        painter->fillRect(option.rect,
-                          selected ? option.palette.highlight().color() : background(option.palette, row, column));
+        const CellLook look = look_of(dw_, model_, index, option.palette);
+        painter->fillRect(option.rect, look.fill);
 
         QRect cell = option.rect;
-        if (has_button(dw_, column)) {
+        if (look.button) {
             paint_button(*painter, option);
             cell.setRight(button_in(option.rect).left() - 1);
         }
-        if (const QString text = index.data().toString(); !text.isEmpty()) {
+        if (!look.text.isEmpty()) {
             const QRect room = cell.adjusted(margin(option), 0, -margin(option), 0);
+            const std::size_t column = model_.column_at(index);
             const Qt::Alignment side = dw_.definition().columns[column].is_number() ? Qt::AlignRight : Qt::AlignLeft;
-            painter->setPen((selected ? option.palette.highlightedText() : option.palette.text()).color());
+            painter->setPen((look.selected ? option.palette.highlightedText() : option.palette.text()).color());
             painter->drawText(room, static_cast<int>(side | Qt::AlignVCenter) | Qt::TextSingleLine,
-                              option.fontMetrics.elidedText(text, Qt::ElideRight, room.width()));
+                              option.fontMetrics.elidedText(look.text, Qt::ElideRight, room.width()));
         }
-        if (dw_.window().focus() == &dw_ && row == dw_.getrow() && column == dw_.getcolumn()) {
+        if (look.framed) {
             painter->setPen(option.palette.highlight().color().darker());
             painter->drawRect(cell.adjusted(0, 0, -1, -1));
         }
@@ -70,13 +92,6 @@ public:
 
 private:
     static int margin(const QStyleOptionViewItem& option) { return option.fontMetrics.height() / 5; }
-
-    // Grey says "not for typing", so it is used only where some cells are.
-    QColor background(const QPalette& palette, int row, std::size_t column) const {
-        const bool white = row > 0 && (dw_.settings.readonly || dw_.is_editable(column));
-        const QColor plain = (white ? palette.base() : palette.window()).color();
-        return row == dw_.getrow() ? blend(plain, palette.highlight().color(), 0.14F) : plain;
-    }
 
     static void paint_button(QPainter& painter, const QStyleOptionViewItem& option) {
         QStyleOptionButton button;
@@ -148,7 +163,38 @@ void Table::refresh() {
     // Hiding the widget that has the focus would pass the focus on, as if by Tab.
     if (!is_editing() && window()->focusWidget() == editor_) setFocus();
     editor_->setVisible(is_editing());
-    viewport()->update();
+    repaint_changes();
+}
+
+// Most gestures change a line or two, and painting the whole screenful again would cost most of a frame.
+void Table::repaint_changes() {
+    const int top = rowAt(0);
+    const int bottom = rowAt(viewport()->height() - 1);
+    const int left = columnAt(0);
+    const int right = columnAt(viewport()->width() - 1);
+    const QRect part(QPoint(left, top), QPoint(right < 0 ? model_->columnCount() - 1 : right,
+                                               bottom < 0 ? model_->rowCount() - 1 : bottom));
+    std::vector<CellLook> looks;
+    if (top >= 0 && left >= 0) {
+        looks.reserve(static_cast<std::size_t>(part.width() * part.height()));
+        for (int line = part.top(); line <= part.bottom(); ++line) {
+            for (int place = part.left(); place <= part.right(); ++place) {
+                looks.push_back(look_of(dw_, *model_, model_->index(line, place), palette()));
+            }
+        }
+    }
+    if (part != shown_part_ || looks.size() != shown_looks_.size()) {
+        viewport()->update();
+    } else {
+        for (std::size_t at = 0; at < looks.size(); ++at) {
+            if (looks[at] == shown_looks_[at]) continue;
+            const int width = part.width();
+            const auto offset = static_cast<int>(at);
+            viewport()->update(visualRect(model_->index(part.top() + offset / width, part.left() + offset % width)));
+        }
+    }
+    shown_looks_ = std::move(looks);
+    shown_part_ = part;
 }
 
 bool Table::is_editing() const {

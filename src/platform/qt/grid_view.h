@@ -10,6 +10,19 @@
 
 namespace stockbook::qt {
 
+// What a cell shows, so that a refresh can repaint only the cells whose look has changed.
+struct CellLook {
+    QString text;
+    QColor fill;
+    bool selected = false;
+    bool button = false;
+    bool framed = false;
+
+    bool operator==(const CellLook&) const = default;
+};
+
+CellLook look_of(const DataWidget& dw, const GridModel& model, const QModelIndex& index, const QPalette& palette);
+
 // The rows of a DataWidget. One editor lies over the current cell at all times, so that an input method has somewhere
 // to compose before the first key.
 class Table final : public QTableView {
@@ -37,6 +50,7 @@ private:
     bool is_editing() const;
     void place_editor();
     void size_columns();
+    void repaint_changes();
 
     DataWidget& dw_;
     Stage& stage_;
@@ -44,6 +58,9 @@ private:
     CellEditor* editor_;
     QModelIndex shown_cell_;
     bool had_focus_ = false;
+    // The cells on screen as they were last painted, line by line from the top one, with where they stood.
+    std::vector<CellLook> shown_looks_;
+    QRect shown_part_;
     // The widths are the clerk's own once she has dragged one.
     bool sized_by_hand_ = false;
 };
