@@ -18,7 +18,7 @@ Value RowRef::operator[](std::string_view column) const {
 }
 
 void RowRef::set(std::string_view column, Value value) const {
-    store_->set(number_, store_->definition().column_index(column), std::move(value));
+    store_->set(number_, store_->column_number(column), std::move(value));
 }
 
 void RowRef::copy(const RowRef& source, std::initializer_list<std::string_view> columns) const {
@@ -35,10 +35,19 @@ const Value& DataStore::Row::stored(std::size_t column) const {
 DataStore::DataStore(Transaction& transaction, Definition definition)
     : transaction_(transaction), definition_(std::move(definition)) {
     assert(definition_.columns.size() <= 64);
+    for (std::size_t column = 0; column < definition_.columns.size(); ++column) {
+        column_numbers_.try_emplace(definition_.columns[column].name, column);
+    }
     if (definition_.table.empty()) return;
     identity_.push_back(definition_.column_index(definition_.key));
     for (const std::string& guard : definition_.guards) identity_.push_back(definition_.column_index(guard));
     if (identity_.size() > 1) revision_ = identity_[1];
+}
+
+std::size_t DataStore::column_number(std::string_view name) const {
+    const auto found = column_numbers_.find(name);
+    assert(found != column_numbers_.end());
+    return found->second;
 }
 
 DataStore::Row& DataStore::at(int row) {
@@ -75,7 +84,7 @@ std::vector<RowRef> DataStore::selected_rows() {
 
 int DataStore::find(std::initializer_list<std::pair<std::string_view, Value>> values) const {
     std::vector<std::pair<std::size_t, Value>> wanted;
-    for (const auto& [column, value] : values) wanted.emplace_back(definition_.column_index(column), value);
+    for (const auto& [column, value] : values) wanted.emplace_back(column_number(column), value);
     const auto found = std::ranges::find_if(rows_, [&wanted](const Row& row) {
         return std::ranges::all_of(wanted, [&row](const auto& cell) { return row.cells[cell.first] == cell.second; });
     });
@@ -102,7 +111,7 @@ Decimal DataStore::sum(std::size_t column) const {
 }
 
 const Value& DataStore::stored(int row, std::string_view column) const {
-    return at(row).stored(definition_.column_index(column));
+    return at(row).stored(column_number(column));
 }
 
 void DataStore::set(int row, std::size_t column, Value value) {

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/definition.h"
+#include "platform/text.h"
 #include "platform/transaction.h"
 
 namespace stockbook {
@@ -44,6 +45,8 @@ public:
     virtual ~DataStore() = default;
 
     const Definition& definition() const { return definition_; }
+    // Where the definition has the column of that name; it must have one.
+    std::size_t column_number(std::string_view name) const;
 
     int rowcount() const { return static_cast<int>(rows_.size()); }
     bool has_row(int row) const { return row >= 1 && row <= rowcount(); }
@@ -58,7 +61,7 @@ public:
     int find(std::initializer_list<std::pair<std::string_view, Value>> values) const;
 
     Value get(int row, std::size_t column) const;
-    Value get(int row, std::string_view column) const { return get(row, definition_.column_index(column)); }
+    Value get(int row, std::string_view column) const { return get(row, column_number(column)); }
     // The cell as it was last retrieved or stored.
     const Value& stored(int row, std::string_view column) const;
     // Marks the row changed, even when the value is equal.
@@ -102,7 +105,7 @@ public:
     void erase(UnitOfWork& work);
 
 protected:
-    Column& column_to_change(std::string_view name) { return definition_.columns[definition_.column_index(name)]; }
+    Column& column_to_change(std::string_view name) { return definition_.columns[column_number(name)]; }
 
     virtual void cell_written(int /*row*/, std::size_t /*column*/) {}
     virtual void current_row_changed() {}
@@ -143,6 +146,8 @@ private:
 
     Transaction& transaction_;
     Definition definition_;
+    // The lines of a document ask for their cells by name many times over.
+    TextMap<std::size_t> column_numbers_;
     std::vector<Row> rows_;
     std::vector<Row> deleted_;
     int current_ = 0;

@@ -53,6 +53,91 @@ Bits bits(BID_UINT128 number) {
     return std::bit_cast<Bits>(number);
 }
 
+// 10^38 is the highest power of ten that 128 bits hold.
+constexpr int most_power = 38;
+constexpr std::array<Coefficient, most_power + 1> powers_of_ten = [] {
+    std::array<Coefficient, most_power + 1> powers{1};
+    for (std::size_t each = 1; each < powers.size(); ++each) powers[each] = powers[each - 1] * 10;
+    return powers;
+}();
+
+Coefficient ten_to(int power) {
+    return powers_of_ten[static_cast<std::size_t>(power)];
+}
+
+// The coefficient of a decimal128 holds at most 34 digits.
+const Coefficient coefficient_limit = ten_to(Decimal::max_digits);
+constexpr int most_exponent = 6111;
+constexpr int least_exponent = -exponent_bias;
+
+// Neither NaN nor an infinity, and in the form that every canonical finite number takes.
+bool is_plain(Bits bits) {
+    return (bits[1] >> 61 & 3) != 3;
+}
+
+// Most sums, products and comparisons in the books are of short numbers, which fit the coefficient exactly. For
+// those the result is worked out here, as the standard defines it: exact, at the preferred exponent. Everything
+// else, zeros included, is left to the library.
+std::optional<Parts> quick_sum(Bits x, Bits y) {
+    if (!is_plain(x) || !is_plain(y)) return {};
+    Parts a = unpack(x);
+    Parts b = unpack(y);
+    if (a.coefficient == 0 || b.coefficient == 0) return {};
+    const int exponent = std::min(a.exponent, b.exponent);
+    for (Parts* each : {&a, &b}) {
+        const int shift = each->exponent - exponent;
+        if (shift >= Decimal::max_digits || each->coefficient >= ten_to(Decimal::max_digits - shift)) return {};
+        each->coefficient *= ten_to(shift);
+    }
+    const Parts& larger = a.coefficient > b.coefficient ? a : b;
+    const Parts& smaller = &larger == &a ? b : a;
+    const Parts sum{larger.negative,
+                    a.negative == b.negative ? a.coefficient + b.coefficient : larger.coefficient - smaller.coefficient,
+                    exponent};
+    if (sum.coefficient == 0 || sum.coefficient >= coefficient_limit) return {};
+    return sum;
+}
+
+std::optional<Parts> quick_product(Bits x, Bits y) {
+    if (!is_plain(x) || !is_plain(y)) return {};
+    const Parts a = unpack(x);
+    const Parts b = unpack(y);
+    if (a.coefficient == 0 || b.coefficient == 0) return {};
+    const Coefficient short_limit = ten_to(Decimal::max_digits / 2);
+    const bool fits = (a.coefficient < short_limit && b.coefficient < short_limit) ||
+                      b.coefficient < coefficient_limit / a.coefficient;
+    if (!fits) return {};
+    const int exponent = a.exponent + b.exponent;
+    if (exponent < least_exponent || exponent > most_exponent) return {};
+    return Parts{a.negative != b.negative, a.coefficient * b.coefficient, exponent};
+}
+
+std::optional<std::weak_ordering> quick_order(Bits x, Bits y) {
+    if (!is_plain(x) || !is_plain(y)) return {};
+    Parts a = unpack(x);
+    Parts b = unpack(y);
+    if (a.coefficient == 0 && b.coefficient == 0) return std::weak_ordering::equivalent;
+    // Zero has no sign that counts.
+    const int sign_a = a.coefficient == 0 ? 0 : a.negative ? -1 : 1;
+    const int sign_b = b.coefficient == 0 ? 0 : b.negative ? -1 : 1;
+    if (sign_a != sign_b) return sign_a <=> sign_b;
+    // Both have the same sign and neither is zero. The one with the higher exponent is brought down to the other's,
+    // unless it would reach 10^34 and so be the larger anyway.
+    Parts& higher = a.exponent > b.exponent ? a : b;
+    const int shift = higher.exponent - std::min(a.exponent, b.exponent);
+    // The other coefficient is below 10^34.
+    const bool higher_is_larger =
+        shift >= Decimal::max_digits || higher.coefficient >= ten_to(Decimal::max_digits - shift);
+    std::weak_ordering magnitude = std::weak_ordering::equivalent;
+    if (higher_is_larger) {
+        magnitude = &higher == &a ? std::weak_ordering::greater : std::weak_ordering::less;
+    } else {
+        higher.coefficient *= ten_to(shift);
+        magnitude = a.coefficient <=> b.coefficient;
+    }
+    return sign_a < 0 ? 0 <=> magnitude : magnitude;
+}
+
 std::string digits_of(Coefficient coefficient) {
     constexpr std::uint64_t split = 1'000'000'000'000'000'000;
     if (coefficient < split) return std::to_string(static_cast<std::uint64_t>(coefficient));
@@ -135,13 +220,20 @@ std::string Decimal::text(int min_decimals) const {
 }
 
 Decimal Decimal::rounded(int decimals) const {
-    if (unpack(bits_).exponent >= -decimals) return *this;
+    const Parts parts = unpack(bits_);
+    if (parts.exponent >= -decimals) return *this;
+    if (const int shift = -decimals - parts.exponent; is_plain(bits_) && shift <= Decimal::max_digits) {
+        const Coefficient unit = ten_to(shift);
+        const Coefficient kept = parts.coefficient / unit + (parts.coefficient % unit >= unit / 2 ? 1 : 0);
+        if (kept != 0) return Decimal(pack({parts.negative, kept, -decimals}));
+    }
     _IDEC_flags flags = 0;
     const Bits step = pack({.coefficient = 1, .exponent = -decimals});
     return Decimal(bits(bid128_quantize(bid(bits_), bid(step), half_away, &flags)));
 }
 
 std::optional<Decimal> exact_sum(Decimal a, Decimal b) {
+    if (const auto sum = quick_sum(a.bits_, b.bits_)) return Decimal(pack(*sum));
     _IDEC_flags flags = 0;
     const Decimal sum(bits(bid128_add(bid(a.bits_), bid(b.bits_), half_away, &flags)));
     if ((flags & BID_INEXACT_EXCEPTION) != 0) return {};
@@ -149,6 +241,7 @@ std::optional<Decimal> exact_sum(Decimal a, Decimal b) {
 }
 
 Decimal operator+(Decimal a, Decimal b) {
+    if (const auto sum = quick_sum(a.bits_, b.bits_)) return Decimal(pack(*sum));
     _IDEC_flags flags = 0;
     return Decimal(bits(bid128_add(bid(a.bits_), bid(b.bits_), half_away, &flags)));
 }
@@ -158,6 +251,7 @@ Decimal operator-(Decimal a) {
 }
 
 Decimal operator*(Decimal a, Decimal b) {
+    if (const auto product = quick_product(a.bits_, b.bits_)) return Decimal(pack(*product));
     _IDEC_flags flags = 0;
     return Decimal(bits(bid128_mul(bid(a.bits_), bid(b.bits_), half_away, &flags)));
 }
@@ -169,11 +263,13 @@ Decimal operator/(Decimal a, Decimal b) {
 }
 
 bool operator==(Decimal a, Decimal b) {
+    if (const auto order = quick_order(a.bits_, b.bits_)) return *order == 0;
     _IDEC_flags flags = 0;
     return bid128_quiet_equal(bid(a.bits_), bid(b.bits_), &flags) != 0;
 }
 
 std::weak_ordering operator<=>(Decimal a, Decimal b) {
+    if (const auto order = quick_order(a.bits_, b.bits_)) return *order;
     if (a == b) return std::weak_ordering::equivalent;
     _IDEC_flags flags = 0;
     return bid128_quiet_less(bid(a.bits_), bid(b.bits_), &flags) != 0 ? std::weak_ordering::less

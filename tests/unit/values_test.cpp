@@ -54,6 +54,51 @@ TEST(Decimal, SaysWhenASumWouldBeRounded) {
     EXPECT_FALSE(exact_sum(number(std::string(34, '9')), number("0.5")));
 }
 
+Decimal stored(std::string_view text) {
+    return Decimal::parse_stored(text).value();
+}
+
+// Short figures are summed and multiplied exactly; whatever does not fit 34 digits is rounded as the standard says.
+TEST(Decimal, SumsAndMultipliesExactlyOrRoundsToThirtyFourDigits) {
+    const std::string twenty_one_digits = "100000000000000000001";
+    for (const auto& [a, b, sum, product] : {
+             std::tuple{"1.5", "2.25", "3.75", "3.375"},
+             {"-1.5", "0.5", "-1", "-0.75"},
+             {"0.1", "-0.1", "0", "-0.01"},
+             {"-3", "-4", "-7", "12"},
+             {"0", "-2.5", "-2.5", "0"},
+             {"1e20", "0.000001", "100000000000000000000.000001", "100000000000000"},
+             {"1e30", "1e-10", "1000000000000000000000000000000", "100000000000000000000"},
+             {twenty_one_digits.c_str(), twenty_one_digits.c_str(), "200000000000000000002",
+              "10000000000000000000200000000000000000000"},
+         }) {
+        EXPECT_EQ((stored(a) + stored(b)).text(), sum) << a << " + " << b;
+        EXPECT_EQ((stored(a) * stored(b)).text(), product) << a << " × " << b;
+    }
+    EXPECT_EQ((number(std::string(34, '9')) + number("1")).text(), "1" + std::string(34, '0'));
+    EXPECT_EQ((number(std::string(34, '9')) + number("0.5")).text(), "1" + std::string(34, '0'));
+    EXPECT_EQ((number(std::string(17, '9')) * number(std::string(18, '9'))).text(),
+              "99999999999999998900000000000000000");
+}
+
+TEST(Decimal, ComparesByValueWhateverTheExponents) {
+    for (const auto& [a, b, order] : {std::tuple{"2.50", "2.5", 0},
+                                      {"-0", "0", 0},
+                                      {"0", "0.000", 0},
+                                      {"-1", "0.5", -1},
+                                      {"0", "-0.001", 1},
+                                      {"1e30", "999999.99", 1},
+                                      {"-1e30", "-5", -1},
+                                      {"1e-30", "0", 1},
+                                      {"1e40", "1e39", 1},
+                                      {"-1e40", "-1e39", -1},
+                                      {"12.5", "125e-1", 0}}) {
+        const auto compared = stored(a) <=> stored(b);
+        EXPECT_EQ(compared < 0 ? -1 : compared > 0 ? 1 : 0, order) << a << " <=> " << b;
+        EXPECT_EQ(stored(a) == stored(b), order == 0) << a << " == " << b;
+    }
+}
+
 // n at 1.00 and n at 1.01 cost exactly 1.005, whatever n is.
 TEST(WeightedCost, NeverMisroundsAnExactHalf) {
     for (int qty = 1; qty <= 2000; ++qty) {

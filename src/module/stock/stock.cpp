@@ -2,16 +2,36 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 #include <map>
+#include <utility>
 
 namespace stockbook {
 namespace {
 
-std::string text_of(const StockKey& key) {
-    return key.depot_id.text() + '\0' + key.batchno.text() + '\0' + key.product_id.text();
+// The text of a key's part, without a copy where it is text already.
+std::string_view text_in(const Value& part, std::string& spare) {
+    if (const auto* text = part.get_if<std::string>()) return *text;
+    return spare = part.text();
 }
 
 }  // namespace
+
+std::size_t StockKeyHash::operator()(const StockKey& key) const {
+    std::string spare;
+    std::size_t hash = 0;
+    for (const Value* part : {&key.depot_id, &key.batchno, &key.product_id}) {
+        hash = hash * 31 + std::hash<std::string_view>()(text_in(*part, spare));
+    }
+    return hash;
+}
+
+bool SameStockKey::operator()(const StockKey& a, const StockKey& b) const {
+    std::string spare_a;
+    std::string spare_b;
+    const auto same = [&](const Value& x, const Value& y) { return text_in(x, spare_a) == text_in(y, spare_b); };
+    return same(a.product_id, b.product_id) && same(a.batchno, b.batchno) && same(a.depot_id, b.depot_id);
+}
 
 std::optional<StockFigures> Stock::find(const StockKey& key) {
     const auto row = host_.sqlca().select_row(
@@ -24,24 +44,33 @@ std::optional<StockFigures> Stock::find(const StockKey& key) {
 std::vector<std::optional<StockFigures>> Stock::find_all(const std::vector<StockKey>& keys) {
     std::vector<std::optional<StockFigures>> found(keys.size());
     if (keys.empty()) return found;
-    TextMap<std::vector<std::size_t>> places;
+    // Each key is sent once; the places that ask for it again are chained behind the last that did.
+    constexpr std::size_t no_place = std::numeric_limits<std::size_t>::max();
+    StockKeyMap<std::size_t> last_place;
+    std::vector<std::size_t> earlier_place(keys.size(), no_place);
     std::vector<Record> sent;
     for (std::size_t each = 0; each < keys.size(); ++each) {
-        auto& place = places[text_of(keys[each])];
-        if (place.empty()) sent.push_back({keys[each].depot_id, keys[each].batchno, keys[each].product_id});
-        place.push_back(each);
+        const auto [place, is_new] = last_place.try_emplace(keys[each], each);
+        if (is_new) {
+            sent.push_back({keys[each].depot_id, keys[each].batchno, keys[each].product_id});
+        } else {
+            earlier_place[each] = std::exchange(place->second, each);
+        }
     }
     // The rows of the argument come first, so that each finds its stock row by the key.
     const Dialect& dialect = host_.sqlca().connection().dialect();
-    host_.sqlca().select("select s.depot_id, s.batchno, s.product_id, s.qty, s.price from " + dialect.argument_rows(3) +
-                             " cross join Tbatch_stock s where s.depot_id = r.c0 and s.batchno = r.c1 and "
-                             "s.product_id = r.c2",
-                         dialect.row_arguments(sent, 3), [&](Record& row) {
-                             const auto place = places.find(text_of({row[0], row[1], row[2]}));
-                             if (place == places.end()) return;
-                             for (const std::size_t each : place->second)
-                                 found[each] = {row[3].decimal(), row[4].decimal()};
-                         });
+    host_.sqlca().select(
+        "select s.depot_id, s.batchno, s.product_id, s.qty, s.price from " + dialect.argument_rows(3) +
+            " cross join Tbatch_stock s where s.depot_id = r.c0 and s.batchno = r.c1 and "
+            "s.product_id = r.c2",
+        dialect.row_arguments(sent, 3), [&](Record& row) {
+            const auto place = last_place.find({std::move(row[0]), std::move(row[1]), std::move(row[2])});
+            if (place == last_place.end()) return;
+            const StockFigures figures{row[3].decimal(), row[4].decimal()};
+            for (std::size_t each = place->second; each != no_place; each = earlier_place[each]) {
+                found[each] = figures;
+            }
+        });
     return found;
 }
 
@@ -50,13 +79,16 @@ void Stock::read(const std::vector<StockKey>& keys) {
     row_numbers_.clear();
     products_.clear();
     shelf_lives_.reset();
+    rows_.reserve(keys.size());
+    row_numbers_.reserve(keys.size());
     std::vector<StockKey> stored;
+    stored.reserve(keys.size());
     for (const StockKey& key : keys) {
         if (key.batchno.is_null()) {
             products_.push_back(key.product_id);
             continue;
         }
-        if (!row_numbers_.try_emplace(text_of(key), rows_.size()).second) continue;
+        if (!row_numbers_.try_emplace(key, rows_.size()).second) continue;
         rows_.push_back({.key = key, .was_read = true});
         stored.push_back(key);
         products_.push_back(key.product_id);
@@ -72,7 +104,7 @@ std::optional<StockFigures> Stock::figures(const StockKey& key) {
 }
 
 Stock::Row& Stock::row(const StockKey& key) {
-    const auto [number, is_new] = row_numbers_.try_emplace(text_of(key), rows_.size());
+    const auto [number, is_new] = row_numbers_.try_emplace(key, rows_.size());
     if (is_new) rows_.push_back({.key = key});
     return rows_[number->second];
 }

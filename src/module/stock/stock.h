@@ -15,6 +15,16 @@ struct StockKey {
     Value product_id;
 };
 
+// Stock rows are told apart by the texts of their keys, as the database tells them apart.
+struct StockKeyHash {
+    std::size_t operator()(const StockKey& key) const;
+};
+struct SameStockKey {
+    bool operator()(const StockKey& a, const StockKey& b) const;
+};
+template <class T>
+using StockKeyMap = std::unordered_map<StockKey, T, StockKeyHash, SameStockKey>;
+
 // The figures of a stock row. The module stores no NULL there, but another program may have.
 struct StockFigures {
     std::optional<Decimal> qty;
@@ -103,7 +113,7 @@ private:
     std::size_t line_ = 0;
     std::size_t failed_line_ = 0;
     std::vector<Row> rows_;
-    TextMap<std::size_t> row_numbers_;
+    StockKeyMap<std::size_t> row_numbers_;
     std::vector<Value> products_;
     // The shelf life of each product of the pass, read when the first is needed.
     std::optional<TextMap<Value>> shelf_lives_;
