@@ -73,23 +73,25 @@ TextMap<Product> find_products(Host& host, const std::vector<Value>& product_ids
 
 std::optional<Value> UseFlags::of(const RowRef& line) {
     if (!read_) {
-        const std::size_t column = lines_.definition().column_index("product_id");
-        std::vector<Record> codes;
-        TextMap<bool> asked;
-        for (int row = 1; row <= lines_.rowcount(); ++row) {
-            Value code = lines_.get(row, column);
-            if (asked.try_emplace(code.text()).second) codes.push_back({std::move(code)});
-        }
+        // Each line asks for its own product and is answered by its number, so that no code needs looking up here.
+        const std::size_t column = lines_.column_number("product_id");
+        std::vector<Record> lines;
+        lines.reserve(static_cast<std::size_t>(lines_.rowcount()));
+        for (int row = 1; row <= lines_.rowcount(); ++row) lines.push_back({lines_.get(row, column), Value(row)});
+        flags_.assign(lines.size(), std::nullopt);
         const Dialect& dialect = sqlca_.connection().dialect();
-        sqlca_.select("select p.product_id, p.useflag from " + dialect.argument_rows(1) +
+        sqlca_.select("select " + dialect.cell(1, Type::integer) + ", p.useflag from " + dialect.argument_rows(2) +
                           " cross join Tproduct p where p.product_id = r.c0",
-                      dialect.row_arguments(codes, 1),
-                      [this](Record& product) { flags_[product[0].text()] = std::move(product[1]); });
+                      dialect.row_arguments(lines, 2), [this](Record& product) {
+                          const auto row = product[0].integer();
+                          if (row && *row >= 1 && static_cast<std::size_t>(*row) <= flags_.size())
+                              flags_[static_cast<std::size_t>(*row - 1)] = std::move(product[1]);
+                      });
         read_ = true;
     }
-    const auto found = flags_.find(line["product_id"].text());
-    if (found == flags_.end()) return std::nullopt;
-    return found->second;
+    const auto row = static_cast<std::size_t>(line.number());
+    if (row < 1 || row > flags_.size()) return std::nullopt;
+    return flags_[row - 1];
 }
 
 }  // namespace stockbook

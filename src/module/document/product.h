@@ -47,7 +47,8 @@ private:
     Transaction& sqlca_;
     DataStore& lines_;
     bool read_ = false;
-    TextMap<Value> flags_;
+    // By line, from the first; nothing where the product is missing.
+    std::vector<std::optional<Value>> flags_;
 };
 
 }  // namespace stockbook

@@ -41,37 +41,50 @@ std::optional<StockFigures> Stock::find(const StockKey& key) {
     return StockFigures{(*row)[0].decimal(), (*row)[1].decimal()};
 }
 
+namespace {
+
+constexpr std::size_t no_row = std::numeric_limits<std::size_t>::max();
+
+}  // namespace
+
 std::vector<std::optional<StockFigures>> Stock::find_all(const std::vector<StockKey>& keys) {
-    std::vector<std::optional<StockFigures>> found(keys.size());
-    if (keys.empty()) return found;
-    // Each key is sent once; the places that ask for it again are chained behind the last that did.
-    constexpr std::size_t no_place = std::numeric_limits<std::size_t>::max();
-    StockKeyMap<std::size_t> last_place;
-    std::vector<std::size_t> earlier_place(keys.size(), no_place);
-    std::vector<Record> sent;
+    // Each key is read once, and its figures go to every place that asked for it.
+    StockKeyMap<std::size_t> sent_as;
+    std::vector<StockKey> sent;
+    std::vector<std::size_t> sent_of(keys.size());
     for (std::size_t each = 0; each < keys.size(); ++each) {
-        const auto [place, is_new] = last_place.try_emplace(keys[each], each);
-        if (is_new) {
-            sent.push_back({keys[each].depot_id, keys[each].batchno, keys[each].product_id});
-        } else {
-            earlier_place[each] = std::exchange(place->second, each);
-        }
+        const auto [place, is_new] = sent_as.try_emplace(keys[each], sent.size());
+        if (is_new) sent.push_back(keys[each]);
+        sent_of[each] = place->second;
     }
-    // The rows of the argument come first, so that each finds its stock row by the key.
-    const Dialect& dialect = host_.sqlca().connection().dialect();
-    host_.sqlca().select(
-        "select s.depot_id, s.batchno, s.product_id, s.qty, s.price from " + dialect.argument_rows(3) +
-            " cross join Tbatch_stock s where s.depot_id = r.c0 and s.batchno = r.c1 and "
-            "s.product_id = r.c2",
-        dialect.row_arguments(sent, 3), [&](Record& row) {
-            const auto place = last_place.find({std::move(row[0]), std::move(row[1]), std::move(row[2])});
-            if (place == last_place.end()) return;
-            const StockFigures figures{row[3].decimal(), row[4].decimal()};
-            for (std::size_t each = place->second; each != no_place; each = earlier_place[each]) {
-                found[each] = figures;
-            }
-        });
+    std::vector<std::optional<StockFigures>> figures(sent.size());
+    fetch(sent, [&figures](std::size_t place, StockFigures found) { figures[place] = found; });
+    std::vector<std::optional<StockFigures>> found(keys.size());
+    for (std::size_t each = 0; each < keys.size(); ++each) found[each] = figures[sent_of[each]];
     return found;
+}
+
+// Each row is answered with its place, so that no key needs looking up here.
+void Stock::fetch(const std::vector<StockKey>& keys, const std::function<void(std::size_t, StockFigures)>& found) {
+    if (keys.empty()) return;
+    std::vector<Record> sent;
+    sent.reserve(keys.size());
+    for (std::size_t each = 0; each < keys.size(); ++each) {
+        sent.push_back(
+            {keys[each].depot_id, keys[each].batchno, keys[each].product_id, Value(static_cast<long>(each))});
+    }
+    const Dialect& dialect = host_.sqlca().connection().dialect();
+    host_.sqlca().select("select " + dialect.cell(3, Type::integer) + ", s.qty, s.price from " +
+                             dialect.argument_rows(4) +
+                             " cross join Tbatch_stock s where s.depot_id = r.c0 and s.batchno = r.c1 and "
+                             "s.product_id = r.c2",
+                         dialect.row_arguments(sent, 4), [&](Record& row) {
+                             const auto place = row[0].integer();
+                             if (!place || *place < 0 || static_cast<std::size_t>(*place) >= keys.size()) {
+                                 throw DatabaseError("库存的行与所问的不符");
+                             }
+                             found(static_cast<std::size_t>(*place), {row[1].decimal(), row[2].decimal()});
+                         });
 }
 
 void Stock::read(const std::vector<StockKey>& keys) {
@@ -81,20 +94,22 @@ void Stock::read(const std::vector<StockKey>& keys) {
     shelf_lives_.reset();
     rows_.reserve(keys.size());
     row_numbers_.reserve(keys.size());
+    products_.reserve(keys.size());
+    line_rows_.assign(keys.size(), no_row);
     std::vector<StockKey> stored;
     stored.reserve(keys.size());
-    for (const StockKey& key : keys) {
-        if (key.batchno.is_null()) {
-            products_.push_back(key.product_id);
-            continue;
-        }
-        if (!row_numbers_.try_emplace(key, rows_.size()).second) continue;
+    for (std::size_t line = 0; line < keys.size(); ++line) {
+        const StockKey& key = keys[line];
+        products_.push_back(key.product_id);
+        if (key.batchno.is_null()) continue;
+        const auto [number, is_new] = row_numbers_.try_emplace(key, rows_.size());
+        line_rows_[line] = number->second;
+        if (!is_new) continue;
         rows_.push_back({.key = key, .was_read = true});
         stored.push_back(key);
-        products_.push_back(key.product_id);
     }
-    const auto found = find_all(stored);
-    for (std::size_t each = 0; each < found.size(); ++each) rows_[each].figures = found[each];
+    // The rows that were read come first, in the order of `stored`.
+    fetch(stored, [this](std::size_t row, StockFigures found) { rows_[row].figures = found; });
 }
 
 std::optional<StockFigures> Stock::figures(const StockKey& key) {
@@ -104,6 +119,11 @@ std::optional<StockFigures> Stock::figures(const StockKey& key) {
 }
 
 Stock::Row& Stock::row(const StockKey& key) {
+    // Most lines post to the row that was read for them.
+    if (line_ < line_rows_.size() && line_rows_[line_] != no_row) {
+        Row& read_for_line = rows_[line_rows_[line_]];
+        if (SameStockKey()(read_for_line.key, key)) return read_for_line;
+    }
     const auto [number, is_new] = row_numbers_.try_emplace(key, rows_.size());
     if (is_new) rows_.push_back({.key = key});
     return rows_[number->second];
@@ -182,6 +202,7 @@ void Stock::write() {
     }
     rows_.clear();
     row_numbers_.clear();
+    line_rows_.clear();
     products_.clear();
     shelf_lives_.reset();
 

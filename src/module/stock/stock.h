@@ -100,6 +100,8 @@ private:
         bool was_read = false;
     };
 
+    // Reads these rows, which differ, and hands each that exists to `found` with its place among them.
+    void fetch(const std::vector<StockKey>& keys, const std::function<void(std::size_t, StockFigures)>& found);
     [[noreturn]] void fail(std::string reason);
     Decimal sum(const std::optional<Decimal>& held, Decimal change);
     Row& row(const StockKey& key);
@@ -114,6 +116,8 @@ private:
     std::size_t failed_line_ = 0;
     std::vector<Row> rows_;
     StockKeyMap<std::size_t> row_numbers_;
+    // For each line of the pass, the row that it was read for, if any.
+    std::vector<std::size_t> line_rows_;
     std::vector<Value> products_;
     // The shelf life of each product of the pass, read when the first is needed.
     std::optional<TextMap<Value>> shelf_lives_;
