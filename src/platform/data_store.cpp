@@ -213,6 +213,8 @@ void DataStore::load(Arguments arguments, std::string_view condition) {
 
 void DataStore::load_from(const std::string& select, Arguments arguments) {
     std::vector<Row> loaded;
+    // Most loads read again about as many rows as there are.
+    loaded.reserve(rows_.size());
     transaction_.select(select, arguments, [&](Record& record) { loaded.push_back({std::move(record), ++arrivals_}); });
     rows_ = std::move(loaded);
     deleted_.clear();

@@ -146,8 +146,17 @@ private:
 
     Transaction& transaction_;
     Definition definition_;
-    // The lines of a document ask for their cells by name many times over.
-    TextMap<std::size_t> column_numbers_;
+    // The lines of a document ask for their cells by name many times over. Names are short and seldom share their
+    // length and their first, middle and last letters, which are all that is hashed.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const noexcept {
+            if (name.empty()) return 0;
+            const auto letter = [&name](std::size_t at) { return static_cast<std::size_t>(name[at]) & 0xff; };
+            return name.size() << 24 | letter(0) << 16 | letter(name.size() / 2) << 8 | letter(name.size() - 1);
+        }
+    };
+    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> column_numbers_;
     std::vector<Row> rows_;
     std::vector<Row> deleted_;
     int current_ = 0;

@@ -48,19 +48,8 @@ constexpr std::size_t no_row = std::numeric_limits<std::size_t>::max();
 }  // namespace
 
 std::vector<std::optional<StockFigures>> Stock::find_all(const std::vector<StockKey>& keys) {
-    // Each key is read once, and its figures go to every place that asked for it.
-    StockKeyMap<std::size_t> sent_as;
-    std::vector<StockKey> sent;
-    std::vector<std::size_t> sent_of(keys.size());
-    for (std::size_t each = 0; each < keys.size(); ++each) {
-        const auto [place, is_new] = sent_as.try_emplace(keys[each], sent.size());
-        if (is_new) sent.push_back(keys[each]);
-        sent_of[each] = place->second;
-    }
-    std::vector<std::optional<StockFigures>> figures(sent.size());
-    fetch(sent, [&figures](std::size_t place, StockFigures found) { figures[place] = found; });
     std::vector<std::optional<StockFigures>> found(keys.size());
-    for (std::size_t each = 0; each < keys.size(); ++each) found[each] = figures[sent_of[each]];
+    fetch(keys, [&found](std::size_t place, StockFigures figures) { found[place] = figures; });
     return found;
 }
 

@@ -100,7 +100,7 @@ private:
         bool was_read = false;
     };
 
-    // Reads these rows, which differ, and hands each that exists to `found` with its place among them.
+    // Reads these rows and hands each that exists to `found` with its place among them.
     void fetch(const std::vector<StockKey>& keys, const std::function<void(std::size_t, StockFigures)>& found);
     [[noreturn]] void fail(std::string reason);
     Decimal sum(const std::optional<Decimal>& held, Decimal change);
