@@ -212,11 +212,31 @@ void DataStore::load(Arguments arguments, std::string_view condition) {
 }
 
 void DataStore::load_from(const std::string& select, Arguments arguments) {
+    // Reading a document again, as under a lock, mostly finds its rows as they stand. Those stay as they are, and new
+    // rows are built only from the first that differs; until the select has ended the rows here are not touched.
+    const auto as_it_stands = [this](std::size_t row, const Record& record) {
+        const Row& held = rows_[row];
+        return held.status == RowStatus::unchanged && held.formers.empty() && held.cells == record;
+    };
+    std::size_t standing = 0;
     std::vector<Row> loaded;
-    // Most loads read again about as many rows as there are.
-    loaded.reserve(rows_.size());
-    transaction_.select(select, arguments, [&](Record& record) { loaded.push_back({std::move(record), ++arrivals_}); });
-    rows_ = std::move(loaded);
+    transaction_.select(select, arguments, [&](Record& record) {
+        if (loaded.empty() && standing < rows_.size() && as_it_stands(standing, record)) {
+            ++standing;
+            return;
+        }
+        if (loaded.empty()) {
+            loaded.reserve(std::max(rows_.size(), standing + 1));
+            for (std::size_t row = 0; row < standing; ++row) loaded.push_back({rows_[row].cells, ++arrivals_});
+        }
+        loaded.push_back({std::move(record), ++arrivals_});
+    });
+    if (loaded.empty()) {
+        rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(standing), rows_.end());
+        for (Row& row : rows_) row.selected = false;
+    } else {
+        rows_ = std::move(loaded);
+    }
     deleted_.clear();
     sum_.reset();
     make_current(1);
