@@ -8,6 +8,9 @@
 
 namespace stockbook {
 namespace {
+constexpr std::size_t no_row = std::numeric_limits<std::size_t>::max();
+// What `write` sends of a row: its key, its figures, its provenance and where it was read.
+constexpr std::size_t row_cells = 9;
 
 // The text of a key's part, without a copy where it is text already.
 std::string_view text_in(const Value& part, std::string& spare) {
@@ -41,20 +44,15 @@ std::optional<StockFigures> Stock::find(const StockKey& key) {
     return StockFigures{(*row)[0].decimal(), (*row)[1].decimal()};
 }
 
-namespace {
-
-constexpr std::size_t no_row = std::numeric_limits<std::size_t>::max();
-
-}  // namespace
-
 std::vector<std::optional<StockFigures>> Stock::find_all(const std::vector<StockKey>& keys) {
     std::vector<std::optional<StockFigures>> found(keys.size());
-    fetch(keys, [&found](std::size_t place, StockFigures figures) { found[place] = figures; });
+    fetch(keys, [&found](std::size_t place, StockFigures figures, const Value& /*row_id*/) { found[place] = figures; });
     return found;
 }
 
 // Each row is answered with its place, so that no key needs looking up here.
-void Stock::fetch(const std::vector<StockKey>& keys, const std::function<void(std::size_t, StockFigures)>& found) {
+void Stock::fetch(const std::vector<StockKey>& keys,
+                  const std::function<void(std::size_t, StockFigures, Value)>& found) {
     if (keys.empty()) return;
     std::vector<Record> sent;
     sent.reserve(keys.size());
@@ -63,17 +61,19 @@ void Stock::fetch(const std::vector<StockKey>& keys, const std::function<void(st
             {keys[each].depot_id, keys[each].batchno, keys[each].product_id, Value(static_cast<long>(each))});
     }
     const Dialect& dialect = host_.sqlca().connection().dialect();
-    host_.sqlca().select("select " + dialect.cell(3, Type::integer) + ", s.qty, s.price from " +
-                             dialect.argument_rows(4) +
-                             " cross join Tbatch_stock s where s.depot_id = r.c0 and s.batchno = r.c1 and "
-                             "s.product_id = r.c2",
-                         dialect.row_arguments(sent, 4), [&](Record& row) {
-                             const auto place = row[0].integer();
-                             if (!place || *place < 0 || static_cast<std::size_t>(*place) >= keys.size()) {
-                                 throw DatabaseError("库存的行与所问的不符");
-                             }
-                             found(static_cast<std::size_t>(*place), {row[1].decimal(), row[2].decimal()});
-                         });
+    const std::string row_id = dialect.row_id.empty() ? "null" : "s." + std::string(dialect.row_id);
+    host_.sqlca().select(
+        "select " + dialect.cell(3, Type::integer) + ", s.qty, s.price, " + row_id + " from " +
+            dialect.argument_rows(4) +
+            " cross join Tbatch_stock s where s.depot_id = r.c0 and s.batchno = r.c1 and "
+            "s.product_id = r.c2",
+        dialect.row_arguments(sent, 4), [&](Record& row) {
+            const auto place = row[0].integer();
+            if (!place || *place < 0 || static_cast<std::size_t>(*place) >= keys.size()) {
+                throw DatabaseError("库存的行与所问的不符");
+            }
+            found(static_cast<std::size_t>(*place), {row[1].decimal(), row[2].decimal()}, std::move(row[3]));
+        });
 }
 
 void Stock::read(const std::vector<StockKey>& keys) {
@@ -98,7 +98,10 @@ void Stock::read(const std::vector<StockKey>& keys) {
         stored.push_back(key);
     }
     // The rows that were read come first, in the order of `stored`.
-    fetch(stored, [this](std::size_t row, StockFigures found) { rows_[row].figures = found; });
+    fetch(stored, [this](std::size_t row, StockFigures found, Value row_id) {
+        rows_[row].figures = found;
+        rows_[row].row_id = std::move(row_id);
+    });
 }
 
 std::optional<StockFigures> Stock::figures(const StockKey& key) {
@@ -169,11 +172,14 @@ void Stock::replace(const StockKey& key, Holding counted, const Origin& origin) 
 
 void Stock::write() {
     const Dialect& dialect = host_.sqlca().connection().dialect();
-    const std::string rows = dialect.argument_rows(8);
+    const std::string rows = dialect.argument_rows(row_cells);
     const std::string qty = dialect.cell(3, Type::decimal);
     const std::string price = dialect.cell(4, Type::decimal);
     const std::string validday_date = dialect.cell(6, Type::datetime);
-    const std::string key = " where depot_id = r.c0 and batchno = r.c1 and product_id = r.c2";
+    // Every row that is changed was read under the lock, and is found again where it was read.
+    const std::string key = dialect.row_id.empty() ? " where depot_id = r.c0 and batchno = r.c1 and product_id = r.c2"
+                                                   : " where Tbatch_stock." + std::string(dialect.row_id) + " = " +
+                                                         dialect.cell(8, Type::integer);
 
     std::map<Change, std::vector<Record>> written;
     // Written a line at a time, the first line to make a row, or to change one, would have met a failing insert or
@@ -187,7 +193,7 @@ void Stock::write() {
         const StockKey& at = each.key;
         written[each.change].push_back({at.depot_id, at.batchno, at.product_id, each.figures->qty, each.figures->price,
                                         each.provenance.product_no, each.provenance.validday_date,
-                                        each.provenance.remark});
+                                        each.provenance.remark, each.row_id});
     }
     rows_.clear();
     row_numbers_.clear();
@@ -213,7 +219,7 @@ void Stock::write() {
 // Under the depot's lock every row is where it was read, so a count that differs is a fault.
 void Stock::write_rows(const std::string& sql, std::vector<Record> rows) {
     if (rows.empty()) return;
-    if (host_.sqlca().execute(sql, host_.sqlca().connection().dialect().row_arguments(rows, 8)) !=
+    if (host_.sqlca().execute(sql, host_.sqlca().connection().dialect().row_arguments(rows, row_cells)) !=
         static_cast<long>(rows.size())) {
         throw DatabaseError("库存的行数与预期不符");
     }

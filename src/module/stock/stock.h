@@ -98,10 +98,13 @@ private:
         std::size_t first_line = 0;
         Provenance provenance;
         bool was_read = false;
+        // Where the database has the row, if it tells.
+        Value row_id;
     };
 
     // Reads these rows and hands each that exists to `found` with its place among them.
-    void fetch(const std::vector<StockKey>& keys, const std::function<void(std::size_t, StockFigures)>& found);
+    void fetch(const std::vector<StockKey>& keys,
+               const std::function<void(std::size_t place, StockFigures, Value row_id)>& found);
     [[noreturn]] void fail(std::string reason);
     Decimal sum(const std::optional<Decimal>& held, Decimal change);
     Row& row(const StockKey& key);

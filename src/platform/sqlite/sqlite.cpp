@@ -201,6 +201,7 @@ constexpr Dialect sqlite_dialect{
     .take_turn = "",
     .find_table = "select 1 from sqlite_schema where type = 'table' and name = ?",
     .find_anything = "select 1 from sqlite_schema limit 1",
+    .row_id = "rowid",
     .argument_rows = packed_rows,
     .row_arguments = packed_arguments,
 };
