@@ -1,6 +1,7 @@
 #include "platform/data_store.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <utility>
 
@@ -326,6 +327,7 @@ std::string DataStore::identity_of_rows(std::size_t index) const {
 
 Record DataStore::cells_of(const Row& row, std::uint64_t columns) const {
     Record values;
+    values.reserve(static_cast<std::size_t>(std::popcount(columns)) + identity_.size());
     for (std::size_t column = 0; column < row.cells.size(); ++column) {
         if ((columns >> column & 1) == 0) continue;
         values.push_back(column == revision_ ? next_revision(row) : row.cells[column]);

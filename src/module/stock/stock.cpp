@@ -44,21 +44,22 @@ std::optional<StockFigures> Stock::find(const StockKey& key) {
     return StockFigures{(*row)[0].decimal(), (*row)[1].decimal()};
 }
 
-std::vector<std::optional<StockFigures>> Stock::find_all(const std::vector<StockKey>& keys) {
+std::vector<std::optional<StockFigures>> Stock::find_all(std::vector<StockKey> keys) {
     std::vector<std::optional<StockFigures>> found(keys.size());
-    fetch(keys, [&found](std::size_t place, StockFigures figures, const Value& /*row_id*/) { found[place] = figures; });
+    fetch(std::move(keys),
+          [&found](std::size_t place, StockFigures figures, const Value& /*row_id*/) { found[place] = figures; });
     return found;
 }
 
 // Each row is answered with its place, so that no key needs looking up here.
-void Stock::fetch(const std::vector<StockKey>& keys,
-                  const std::function<void(std::size_t, StockFigures, Value)>& found) {
+void Stock::fetch(std::vector<StockKey> keys, const std::function<void(std::size_t, StockFigures, Value)>& found) {
     if (keys.empty()) return;
     std::vector<Record> sent;
     sent.reserve(keys.size());
     for (std::size_t each = 0; each < keys.size(); ++each) {
-        sent.push_back(
-            {keys[each].depot_id, keys[each].batchno, keys[each].product_id, Value(static_cast<long>(each))});
+        StockKey& key = keys[each];
+        sent.push_back({std::move(key.depot_id), std::move(key.batchno), std::move(key.product_id),
+                        Value(static_cast<long>(each))});
     }
     const Dialect& dialect = host_.sqlca().connection().dialect();
     const std::string row_id = dialect.row_id.empty() ? "null" : "s." + std::string(dialect.row_id);
@@ -69,7 +70,7 @@ void Stock::fetch(const std::vector<StockKey>& keys,
             "s.product_id = r.c2",
         dialect.row_arguments(sent, 4), [&](Record& row) {
             const auto place = row[0].integer();
-            if (!place || *place < 0 || static_cast<std::size_t>(*place) >= keys.size()) {
+            if (!place || *place < 0 || static_cast<std::size_t>(*place) >= sent.size()) {
                 throw DatabaseError("库存的行与所问的不符");
             }
             found(static_cast<std::size_t>(*place), {row[1].decimal(), row[2].decimal()}, std::move(row[3]));
@@ -98,7 +99,7 @@ void Stock::read(const std::vector<StockKey>& keys) {
         stored.push_back(key);
     }
     // The rows that were read come first, in the order of `stored`.
-    fetch(stored, [this](std::size_t row, StockFigures found, Value row_id) {
+    fetch(std::move(stored), [this](std::size_t row, StockFigures found, Value row_id) {
         rows_[row].figures = found;
         rows_[row].row_id = std::move(row_id);
     });

@@ -54,7 +54,7 @@ public:
 
     std::optional<StockFigures> find(const StockKey& key);
     // The same for many rows, in one statement.
-    std::vector<std::optional<StockFigures>> find_all(const std::vector<StockKey>& keys);
+    std::vector<std::optional<StockFigures>> find_all(std::vector<StockKey> keys);
 
     // Starts a pass over these rows. A key without a batch number stands for a batch that is yet to be drawn.
     void read(const std::vector<StockKey>& keys);
@@ -103,7 +103,7 @@ private:
     };
 
     // Reads these rows and hands each that exists to `found` with its place among them.
-    void fetch(const std::vector<StockKey>& keys,
+    void fetch(std::vector<StockKey> keys,
                const std::function<void(std::size_t place, StockFigures, Value row_id)>& found);
     [[noreturn]] void fail(std::string reason);
     Decimal sum(const std::optional<Decimal>& held, Decimal change);

@@ -78,7 +78,7 @@ public:
             std::vector<StockKey> keys;
             for (int ahead = next; dw_product.has_row(ahead); ++ahead)
                 keys.push_back(counted_row(dw_product.row(ahead)));
-            for (const auto& held : stock.find_all(keys)) {
+            for (const auto& held : stock.find_all(std::move(keys))) {
                 const RowRef line = dw_product.row(next++);
                 if (!opens_batch(line)) compare_with_stock(line, held);
                 if (has_book_stock(line)) continue;
