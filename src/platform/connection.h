@@ -77,8 +77,10 @@ struct Dialect {
     std::string_view find_anything;
     // Creates what the adapter itself keeps in the database. It belongs to the first unit of work.
     std::string_view own_tables;
-    // A column by which a row that was read under a lock is found again most quickly; empty where there is none.
+    // A column by which a row that was read under a lock is found again most quickly, and its type. A row that has
+    // changed since it was read is not found by it.
     std::string_view row_id;
+    std::string_view row_id_type;
     // Stands in a from clause for many rows of so many columns, bound as the arguments that `row_arguments` makes of
     // them: a table `r` whose columns `c0`, `c1` and so on hold texts.
     std::string (*argument_rows)(std::size_t columns) = nullptr;

@@ -179,8 +179,8 @@ void Stock::write() {
     const std::string validday_date = dialect.cell(6, Type::datetime);
     // Every row that is changed was read under the lock, and is found again where it was read.
     const std::string key = dialect.row_id.empty() ? " where depot_id = r.c0 and batchno = r.c1 and product_id = r.c2"
-                                                   : " where Tbatch_stock." + std::string(dialect.row_id) + " = " +
-                                                         dialect.cell(8, Type::integer);
+                                                   : " where Tbatch_stock." + std::string(dialect.row_id) +
+                                                         " = cast(r.c8 as " + std::string(dialect.row_id_type) + ")";
 
     std::map<Change, std::vector<Record>> written;
     // Written a line at a time, the first line to make a row, or to change one, would have met a failing insert or

@@ -70,6 +70,9 @@ constexpr Dialect postgres_dialect{
     // Reads the catalogue as a table: a look-up by name may miss what another first start has just committed.
     .find_table = "select 1 from pg_tables where tablename = lower(?) and schemaname = any(current_schemas(false))",
     .own_tables = "create table Tcommit (witness uuid primary key)",
+    // Every change gives a row a new one.
+    .row_id = "ctid",
+    .row_id_type = "tid",
     .argument_rows = unnested_rows,
     .row_arguments = column_arrays,
 };

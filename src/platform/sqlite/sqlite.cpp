@@ -202,6 +202,7 @@ constexpr Dialect sqlite_dialect{
     .find_table = "select 1 from sqlite_schema where type = 'table' and name = ?",
     .find_anything = "select 1 from sqlite_schema limit 1",
     .row_id = "rowid",
+    .row_id_type = "integer",
     .argument_rows = packed_rows,
     .row_arguments = packed_arguments,
 };
