@@ -130,6 +130,7 @@ void AppHost::gf_getdistinct(DataWidget& source, DataWidget& target, std::string
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
 
     target.reset();
+    target.reserve(static_cast<int>(keys.size()));
     for (Value& value : keys) target.insertrow().set(key, std::move(value));
     if (source.getrow() > 0) target.setrow(target.find({{key, source.current()[key]}}));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 
@@ -76,6 +77,8 @@ public:
 
     // Appends a row, which becomes current.
     RowRef insertrow();
+    // Makes room for this many rows in all, so that rows appended up to there move none of the others.
+    void reserve(int rows) { rows_.reserve(static_cast<std::size_t>(std::max(rows, 0))); }
     // The next row becomes current, else the last.
     void deleterow(int row);
     void delete_all_rows();

@@ -1,6 +1,7 @@
 #include "platform/value.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "platform/text.h"
 
@@ -21,6 +22,57 @@ std::optional<long> parse_integer(std::string_view text) {
 }
 
 }  // namespace
+
+Value::Value(std::string_view text) {
+    kind_ = Kind::text;
+    if (text.size() <= room) {
+        text.copy(reinterpret_cast<char*>(storage_), text.size());
+        length_ = static_cast<std::uint8_t>(text.size());
+        return;
+    }
+    char* bytes = new char[text.size()];
+    text.copy(bytes, text.size());
+    new (storage_) Far{bytes, text.size()};
+    length_ = far;
+}
+
+Value::Value(const Value& other) {
+    if (other.is_far()) {
+        *this = Value(*other.as_text());
+        return;
+    }
+    std::memcpy(storage_, other.storage_, room);
+    length_ = other.length_;
+    kind_ = other.kind_;
+}
+
+// A text that lies elsewhere changes hands, and leaves the empty text behind.
+Value::Value(Value&& other) noexcept {
+    std::memcpy(storage_, other.storage_, room);
+    length_ = other.length_;
+    kind_ = other.kind_;
+    if (other.is_far()) other.length_ = 0;
+}
+
+Value& Value::operator=(const Value& other) {
+    if (this != &other) *this = Value(other);
+    return *this;
+}
+
+Value& Value::operator=(Value&& other) noexcept {
+    if (this == &other) return *this;
+    release();
+    std::memcpy(storage_, other.storage_, room);
+    length_ = other.length_;
+    kind_ = other.kind_;
+    if (other.is_far()) other.length_ = 0;
+    return *this;
+}
+
+void Value::release() noexcept {
+    if (is_far()) delete[] far_text().bytes;
+    kind_ = Kind::null;
+}
 
 std::optional<Value> Value::parse(Type type, std::string_view text) {
     if (text.find('\0') != std::string_view::npos) return std::nullopt;
@@ -43,17 +95,23 @@ std::optional<Value> Value::parse_stored(Type type, std::string_view text) {
 }
 
 bool Value::empty() const {
-    const auto* text = get_if<std::string>();
+    const auto text = as_text();
     return text ? text->empty() : is_null();
 }
 
 std::string Value::text() const {
-    if (const auto* text = get_if<std::string>()) return *text;
+    if (const auto text = as_text()) return std::string(*text);
     if (const auto* number = get_if<Decimal>()) return number->text();
     if (const auto* integer = get_if<long>()) return std::to_string(*integer);
     if (const auto* date = get_if<Date>()) return date->text();
     if (const auto* moment = get_if<DateTime>()) return moment->text();
     return {};
+}
+
+std::optional<std::string_view> Value::as_text() const {
+    if (kind_ != Kind::text) return std::nullopt;
+    if (is_far()) return std::string_view(far_text().bytes, far_text().size);
+    return std::string_view(reinterpret_cast<const char*>(storage_), length_);
 }
 
 std::optional<long> Value::integer() const {
@@ -75,11 +133,22 @@ std::optional<Date> Value::date() const {
 
 std::weak_ordering operator<=>(const Value& a, const Value& b) {
     // Codes are compared far more often than anything else.
-    const auto* a_text = a.get_if<std::string>();
-    const auto* b_text = b.get_if<std::string>();
+    const auto a_text = a.as_text();
+    const auto b_text = b.as_text();
     if (a_text && b_text) return *a_text <=> *b_text;
-    if (a.data_.index() != b.data_.index() && a.decimal() && b.decimal()) return *a.decimal() <=> *b.decimal();
-    return a.data_ <=> b.data_;
+    if (a.kind_ != b.kind_) {
+        if (a.decimal() && b.decimal()) return *a.decimal() <=> *b.decimal();
+        return a.kind_ <=> b.kind_;
+    }
+    switch (a.kind_) {
+        case Value::Kind::integer: return *a.get_if<long>() <=> *b.get_if<long>();
+        case Value::Kind::decimal: return *a.get_if<Decimal>() <=> *b.get_if<Decimal>();
+        case Value::Kind::date: return *a.get_if<Date>() <=> *b.get_if<Date>();
+        case Value::Kind::datetime: return *a.get_if<DateTime>() <=> *b.get_if<DateTime>();
+        case Value::Kind::null:
+        case Value::Kind::text: break;
+    }
+    return std::weak_ordering::equivalent;
 }
 
 }  // namespace stockbook

@@ -127,5 +127,57 @@ TEST(Date, TakesOnlyDaysOfTheCalendar) {
     EXPECT_FALSE(last_day.plus_days(std::numeric_limits<long>::min()));
 }
 
+// A text lies within its value up to 22 bytes, and elsewhere beyond.
+TEST(Value, KeepsTextsOfEveryLengthThroughCopiesAndMoves) {
+    const std::string chinese = "不锈钢内六角螺丝";
+    for (const std::string& text : {std::string(), std::string(21, 'a'), std::string(22, 'b'), std::string(23, 'c'),
+                                    chinese, chinese + chinese + chinese}) {
+        const Value original(text);
+        Value copy = original;
+        Value moved = std::move(copy);
+        Value assigned(std::string(30, 'x'));
+        assigned = moved;
+        assigned = static_cast<const Value&>(assigned);
+        Value overwritten("short");
+        overwritten = std::move(moved);
+        for (const Value* each : std::initializer_list<const Value*>{&original, &assigned, &overwritten}) {
+            EXPECT_EQ(each->as_text(), text) << text;
+            EXPECT_EQ(each->text(), text);
+            EXPECT_EQ(each->empty(), text.empty());
+        }
+        EXPECT_EQ(Value(text), original);
+    }
+    EXPECT_EQ(Value(std::string_view()).as_text(), "");
+    EXPECT_FALSE(Value().as_text());
+    EXPECT_FALSE(Value(7).as_text());
+    EXPECT_TRUE(Value().empty());
+    EXPECT_FALSE(Value(" ").empty());
+}
+
+TEST(Value, OrdersNumbersAsNumbersAndTextsByTheirBytes) {
+    const std::string long_text(22, 'a');
+    const Date day = Date::parse("2024-03-01").value();
+    const std::vector<std::tuple<Value, Value, std::weak_ordering>> cases{
+        {Value(), Value(), std::weak_ordering::equivalent},
+        {Value(), Value(""), std::weak_ordering::less},
+        {Value(), Value(-5), std::weak_ordering::less},
+        {Value(2), Value(number("1.5")), std::weak_ordering::greater},
+        {Value(2), Value(number("2.00")), std::weak_ordering::equivalent},
+        {Value(number("-0.5")), Value(number("0.25")), std::weak_ordering::less},
+        {Value(long_text), Value(long_text + "a"), std::weak_ordering::less},
+        {Value(long_text + "b"), Value(long_text + "a"), std::weak_ordering::greater},
+        {Value("z"), Value("不"), std::weak_ordering::less},
+        {Value("10"), Value("9"), std::weak_ordering::less},
+        {Value("9"), Value(9), std::weak_ordering::greater},
+        {Value(day), Value(DateTime{day}), std::weak_ordering::less},
+        {Value(day), Value(day.plus_days(1)), std::weak_ordering::less},
+        {Value(DateTime{day, std::chrono::seconds(1)}), Value(DateTime{day}), std::weak_ordering::greater},
+    };
+    for (const auto& [a, b, order] : cases) {
+        EXPECT_EQ(a <=> b, order) << a.text() << " against " << b.text();
+        EXPECT_EQ(b <=> a, 0 <=> (a <=> b)) << a.text() << " against " << b.text();
+    }
+}
+
 }  // namespace
 }  // namespace stockbook

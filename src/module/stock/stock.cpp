@@ -14,7 +14,7 @@ constexpr std::size_t row_cells = 9;
 
 // The text of a key's part, without a copy where it is text already.
 std::string_view text_in(const Value& part, std::string& spare) {
-    if (const auto* text = part.get_if<std::string>()) return *text;
+    if (const auto text = part.as_text()) return *text;
     return spare = part.text();
 }
 

@@ -39,7 +39,7 @@ Record packed_arguments(const std::vector<Record>& rows, std::size_t columns) {
         for (std::size_t column = 0; column < columns; ++column) {
             if (row[column].is_null()) {
                 packed += null_cell;
-            } else if (const auto* text = row[column].get_if<std::string>()) {
+            } else if (const auto text = row[column].as_text()) {
                 append(*text);
             } else {
                 append(row[column].text());
@@ -244,7 +244,7 @@ Value read_column(sqlite3_stmt* statement, int column, Type declared) {
 int bind_argument(sqlite3_stmt* statement, int index, const Value& value) {
     if (value.is_null()) return sqlite3_bind_null(statement, index);
     if (const auto* integer = value.get_if<long>()) return sqlite3_bind_int64(statement, index, *integer);
-    if (const auto* text = value.get_if<std::string>()) {
+    if (const auto text = value.as_text()) {
         return sqlite3_bind_text64(statement, index, text->data(), text->size(), SQLITE_STATIC, SQLITE_UTF8);
     }
     const std::string text = value.text();
