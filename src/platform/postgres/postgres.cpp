@@ -37,6 +37,16 @@ std::string unnested_rows(std::size_t columns) {
     return "unnest(" + joined(arrays, ", ") + ") as r (" + joined(names, ", ") + ")";
 }
 
+// Appends an array element: in quotes, with a backslash before each quote and backslash.
+void append_element(std::string& array, std::string_view text) {
+    array += '"';
+    for (std::size_t special; (special = text.find_first_of("\"\\")) != std::string_view::npos;) {
+        array.append(text.substr(0, special)).append(1, '\\').append(1, text[special]);
+        text.remove_prefix(special + 1);
+    }
+    array.append(text).append(1, '"');
+}
+
 Record column_arrays(const std::vector<Record>& rows, std::size_t columns) {
     std::vector<std::string> arrays(columns, "{");
     for (const Record& row : rows) {
@@ -44,20 +54,18 @@ Record column_arrays(const std::vector<Record>& rows, std::size_t columns) {
         for (std::size_t column = 0; column < columns; ++column) {
             std::string& array = arrays[column];
             if (array.size() > 1) array += ',';
-            if (row[column].is_null()) {
+            const Value& cell = row[column];
+            if (cell.is_null()) {
                 array += "NULL";
-                continue;
+            } else if (const auto* text = cell.get_if<std::string>()) {
+                append_element(array, *text);
+            } else {
+                append_element(array, cell.text());
             }
-            array += '"';
-            for (const char c : row[column].text()) {
-                if (c == '"' || c == '\\') array += '\\';
-                array += c;
-            }
-            array += '"';
         }
     }
     Record arguments;
-    for (std::string& array : arrays) arguments.emplace_back(std::move(array) + "}");
+    for (std::string& array : arrays) arguments.emplace_back(std::move(array.append(1, '}')));
     return arguments;
 }
 
@@ -163,11 +171,8 @@ enum TypeOid : Oid {
     numeric_oid = 1700,
 };
 
-Value read_column(const PGresult* result, int row, int column) {
-    if (PQgetisnull(result, row, column)) return {};
-    const std::string_view text(PQgetvalue(result, row, column),
-                                static_cast<std::size_t>(PQgetlength(result, row, column)));
-    switch (PQftype(result, column)) {
+Value value_of(Oid type, std::string_view text) {
+    switch (type) {
         case bool_oid: return text == "t" ? 1 : 0;
         case int2_oid:
         case int4_oid:
@@ -183,10 +188,20 @@ Value read_column(const PGresult* result, int row, int column) {
 
 void deliver_rows(const PGresult* result, const RecordSink& sink) {
     const int columns = PQnfields(result);
+    std::vector<Oid> types;
+    for (int column = 0; column < columns; ++column) types.push_back(PQftype(result, column));
     for (int row = 0; row < PQntuples(result); ++row) {
         Record record;
-        record.reserve(static_cast<std::size_t>(columns));
-        for (int column = 0; column < columns; ++column) record.push_back(read_column(result, row, column));
+        record.reserve(types.size());
+        for (int column = 0; column < columns; ++column) {
+            if (PQgetisnull(result, row, column)) {
+                record.emplace_back();
+                continue;
+            }
+            const std::string_view text(PQgetvalue(result, row, column),
+                                        static_cast<std::size_t>(PQgetlength(result, row, column)));
+            record.push_back(value_of(types[static_cast<std::size_t>(column)], text));
+        }
         sink(record);
     }
 }
@@ -220,13 +235,15 @@ public:
         if (!in_transaction_) reconnect_if_lost();
         if (arguments.empty()) return run_once(std::string(sql), sink);
 
+        // A text goes as it lies, for the arrays of many rows are long; any other value as its text.
         std::vector<std::string> texts;
         std::vector<const char*> values;
         texts.reserve(arguments.size());
         for (const Value& argument : arguments) {
-            const std::string& text = texts.emplace_back(argument.text());
-            if (text.find('\0') != std::string::npos) throw DatabaseError("文字中含有无效的字符");
-            values.push_back(argument.is_null() ? nullptr : text.c_str());
+            const auto* text = argument.get_if<std::string>();
+            if (!text) text = &texts.emplace_back(argument.text());
+            if (text->find('\0') != std::string::npos) throw DatabaseError("文字中含有无效的字符");
+            values.push_back(argument.is_null() ? nullptr : text->c_str());
         }
         const auto count = static_cast<int>(values.size());
         if (sql.find(array_argument) != std::string_view::npos) {
