@@ -25,13 +25,26 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::seconds silence_before_asking{2};
 // How often a wait looks again at what has left for the server.
 constexpr std::chrono::milliseconds glance{100};
-// Many rows travel as an array for each column. As a sub-select an array is no constant to the planner, which then
-// expects few rows and finds each by its key, rather than reading a whole table for a few hundred of them.
+// Many rows travel as an array for each column. A statement that has them is planned anew for each execution, with
+// its arrays in view: the planner then knows how many rows they hold, finds a few hundred by their keys, and reads the
+// table once for twenty thousand. A plan kept from an earlier execution would treat every array as a few rows.
+constexpr std::string_view array_argument = "cast(? as text[])";
+
 std::string unnested_rows(std::size_t columns) {
-    std::vector<std::string_view> arrays(columns, "(select cast(? as text[]))");
+    std::vector<std::string_view> arrays(columns, array_argument);
     std::vector<std::string> names;
     for (std::size_t column = 0; column < columns; ++column) names.push_back("c" + std::to_string(column));
     return "unnest(" + joined(arrays, ", ") + ") as r (" + joined(names, ", ") + ")";
+}
+
+// Appends an array element: in quotes, with a backslash before each quote and backslash.
+void append_element(std::string& array, std::string_view text) {
+    array += '"';
+    for (std::size_t special; (special = text.find_first_of("\"\\")) != std::string_view::npos;) {
+        array.append(text.substr(0, special)).append(1, '\\').append(1, text[special]);
+        text.remove_prefix(special + 1);
+    }
+    array.append(text).append(1, '"');
 }
 
 Record column_arrays(const std::vector<Record>& rows, std::size_t columns) {
@@ -41,20 +54,18 @@ Record column_arrays(const std::vector<Record>& rows, std::size_t columns) {
         for (std::size_t column = 0; column < columns; ++column) {
             std::string& array = arrays[column];
             if (array.size() > 1) array += ',';
-            if (row[column].is_null()) {
+            const Value& cell = row[column];
+            if (cell.is_null()) {
                 array += "NULL";
-                continue;
+            } else if (const auto text = cell.as_text()) {
+                append_element(array, *text);
+            } else {
+                append_element(array, cell.text());
             }
-            array += '"';
-            for (const char c : row[column].text()) {
-                if (c == '"' || c == '\\') array += '\\';
-                array += c;
-            }
-            array += '"';
         }
     }
     Record arguments;
-    for (std::string& array : arrays) arguments.emplace_back(std::move(array) + "}");
+    for (std::string& array : arrays) arguments.emplace_back(std::move(array.append(1, '}')));
     return arguments;
 }
 
@@ -163,11 +174,8 @@ enum TypeOid : Oid {
     numeric_oid = 1700,
 };
 
-Value read_column(const PGresult* result, int row, int column) {
-    if (PQgetisnull(result, row, column)) return {};
-    const std::string_view text(PQgetvalue(result, row, column),
-                                static_cast<std::size_t>(PQgetlength(result, row, column)));
-    switch (PQftype(result, column)) {
+Value value_of(Oid type, std::string_view text) {
+    switch (type) {
         case bool_oid: return text == "t" ? 1 : 0;
         case int2_oid:
         case int4_oid:
@@ -183,10 +191,20 @@ Value read_column(const PGresult* result, int row, int column) {
 
 void deliver_rows(const PGresult* result, const RecordSink& sink) {
     const int columns = PQnfields(result);
+    std::vector<Oid> types;
+    for (int column = 0; column < columns; ++column) types.push_back(PQftype(result, column));
     for (int row = 0; row < PQntuples(result); ++row) {
         Record record;
-        record.reserve(static_cast<std::size_t>(columns));
-        for (int column = 0; column < columns; ++column) record.push_back(read_column(result, row, column));
+        record.reserve(types.size());
+        for (int column = 0; column < columns; ++column) {
+            if (PQgetisnull(result, row, column)) {
+                record.emplace_back();
+                continue;
+            }
+            const std::string_view text(PQgetvalue(result, row, column),
+                                        static_cast<std::size_t>(PQgetlength(result, row, column)));
+            record.push_back(value_of(types[static_cast<std::size_t>(column)], text));
+        }
         sink(record);
     }
 }
@@ -228,9 +246,14 @@ public:
             if (text.find('\0') != std::string::npos) throw DatabaseError("文字中含有无效的字符");
             values.push_back(argument.is_null() ? nullptr : text.c_str());
         }
-        const char* name = prepared(sql).c_str();
-        sent(PQsendQueryPrepared(connection_.get(), name, static_cast<int>(values.size()), values.data(), nullptr,
-                                 nullptr, 0));
+        const auto count = static_cast<int>(values.size());
+        if (sql.find(array_argument) != std::string_view::npos) {
+            sent(PQsendQueryParams(connection_.get(), numbered(sql).c_str(), count, nullptr, values.data(), nullptr,
+                                   nullptr, 0));
+        } else {
+            sent(PQsendQueryPrepared(connection_.get(), prepared(sql).c_str(), count, values.data(), nullptr, nullptr,
+                                     0));
+        }
         return receive(sink);
     }
 
@@ -288,10 +311,11 @@ private:
         PQsetNoticeProcessor(
             connection, [](void*, const char*) {}, nullptr);
         // No unit of work ever waits for the clerk. One that falls silent has lost its network, and must give up its
-        // locks.
+        // locks. The books that a workstation works on stay in the server's memory, where a row found by its key costs
+        // little more than one read in order: otherwise the planner reads a whole table for a few hundred keys.
         run_once(
             "set datestyle = iso; set standard_conforming_strings = on; set idle_in_transaction_session_timeout = "
-            "'60s'; set lock_timeout = " +
+            "'60s'; set random_page_cost = 1.1; set lock_timeout = " +
             std::to_string(lock_patience.count()));
     }
 
@@ -352,6 +376,12 @@ private:
         return statements_.emplace(sql, name).first->second;
     }
 
+    // A statement that is sent many rows goes unnamed, so that it is planned for the arrays at hand.
+    const std::string& numbered(std::string_view sql) {
+        if (const auto kept = numbered_.find(sql); kept != numbered_.end()) return kept->second;
+        return numbered_.emplace(sql, with_numbered_parameters(sql)).first->second;
+    }
+
     // These are the queries of lists and reports. Row by row, a large result is never in memory twice.
     long run_once(const std::string& sql, const RecordSink& sink = {}) {
         sent(PQsendQuery(connection_.get(), sql.c_str()));
@@ -397,6 +427,8 @@ private:
     std::string login_;
     Session connection_;
     TextMap<std::string> statements_;
+    // The statements that are sent many rows, with their parameters numbered.
+    TextMap<std::string> numbered_;
     bool in_transaction_ = false;
     // That of the last COMMIT that is known to have taken. Nobody will ask for it.
     Value spent_witness_;
