@@ -9,8 +9,6 @@
 namespace stockbook {
 namespace {
 constexpr std::size_t no_row = std::numeric_limits<std::size_t>::max();
-// What `write` sends of a row: its key, its figures, its provenance and where it was read.
-constexpr std::size_t row_cells = 9;
 
 // The text of a key's part, without a copy where it is text already.
 std::string_view text_in(const Value& part, std::string& spare) {
@@ -172,29 +170,17 @@ void Stock::replace(const StockKey& key, Holding counted, const Origin& origin) 
 }
 
 void Stock::write() {
-    const Dialect& dialect = host_.sqlca().connection().dialect();
-    const std::string rows = dialect.argument_rows(row_cells);
-    const std::string qty = dialect.cell(3, Type::decimal);
-    const std::string price = dialect.cell(4, Type::decimal);
-    const std::string validday_date = dialect.cell(6, Type::datetime);
-    // Every row that is changed was read under the lock, and is found again where it was read.
-    const std::string key = dialect.row_id.empty() ? " where depot_id = r.c0 and batchno = r.c1 and product_id = r.c2"
-                                                   : " where Tbatch_stock." + std::string(dialect.row_id) +
-                                                         " = cast(r.c8 as " + std::string(dialect.row_id_type) + ")";
-
-    std::map<Change, std::vector<Record>> written;
     // Written a line at a time, the first line to make a row, or to change one, would have met a failing insert or
     // update.
     std::size_t first_to_make = rows_.size();
     std::size_t first_to_change = rows_.size();
-    for (const Row& each : rows_) {
+    const std::vector<Row> rows = std::move(rows_);
+    std::map<Change, std::vector<const Row*>> written;
+    for (const Row& each : rows) {
         if (each.change == Change::none) continue;
         std::size_t& first = each.change == Change::made ? first_to_make : first_to_change;
         first = std::min(first, each.first_line);
-        const StockKey& at = each.key;
-        written[each.change].push_back({at.depot_id, at.batchno, at.product_id, each.figures->qty, each.figures->price,
-                                        each.provenance.product_no, each.provenance.validday_date,
-                                        each.provenance.remark, each.row_id});
+        written[each.change].push_back(&each);
     }
     rows_.clear();
     row_numbers_.clear();
@@ -203,25 +189,89 @@ void Stock::write() {
     shelf_lives_.reset();
 
     failed_line_ = first_to_make;
-    write_rows(
-        "insert into Tbatch_stock (depot_id, batchno, product_id, qty, price, product_no, validday_date, remark) "
-        "select r.c0, r.c1, r.c2, " +
-            qty + ", " + price + ", r.c5, " + validday_date + ", r.c7 from " + rows,
-        std::move(written[Change::made]));
+    write_rows("insert into Tbatch_stock", written[Change::made],
+               {{"depot_id", Cell::depot_id},
+                {"batchno", Cell::batchno},
+                {"product_id", Cell::product_id},
+                {"qty", Cell::qty},
+                {"price", Cell::price},
+                {"product_no", Cell::product_no},
+                {"validday_date", Cell::validday_date},
+                {"remark", Cell::remark}});
     failed_line_ = first_to_change;
-    write_rows("update Tbatch_stock set qty = " + qty + " from " + rows + key, std::move(written[Change::qty]));
-    write_rows("update Tbatch_stock set qty = " + qty + ", price = " + price + " from " + rows + key,
-               std::move(written[Change::qty_and_price]));
-    write_rows("update Tbatch_stock set qty = " + qty + ", price = " + price + ", product_no = r.c5, " +
-                   "validday_date = " + validday_date + " from " + rows + key,
-               std::move(written[Change::all]));
+    write_rows("update Tbatch_stock", written[Change::qty], {{"qty", Cell::qty}});
+    write_rows("update Tbatch_stock", written[Change::qty_and_price], {{"qty", Cell::qty}, {"price", Cell::price}});
+    write_rows("update Tbatch_stock", written[Change::all],
+               {{"qty", Cell::qty},
+                {"price", Cell::price},
+                {"product_no", Cell::product_no},
+                {"validday_date", Cell::validday_date}});
 }
 
-// Under the depot's lock every row is where it was read, so a count that differs is a fault.
-void Stock::write_rows(const std::string& sql, std::vector<Record> rows) {
+Value Stock::cell_of(const Row& row, Cell cell) {
+    switch (cell) {
+        case Cell::depot_id: return row.key.depot_id;
+        case Cell::batchno: return row.key.batchno;
+        case Cell::product_id: return row.key.product_id;
+        case Cell::qty: return row.figures->qty;
+        case Cell::price: return row.figures->price;
+        case Cell::product_no: return row.provenance.product_no;
+        case Cell::validday_date: return row.provenance.validday_date;
+        case Cell::remark: return row.provenance.remark;
+        case Cell::row_id: return row.row_id;
+    }
+    return {};
+}
+
+// Each row goes with the cells that the statement needs, and no more. Every row that is changed was read under the
+// lock, and is found again where it was read; under the lock, a count that differs is a fault.
+void Stock::write_rows(std::string_view statement, const std::vector<const Row*>& rows,
+                       const std::vector<std::pair<std::string_view, Cell>>& columns) {
     if (rows.empty()) return;
-    if (host_.sqlca().execute(sql, host_.sqlca().connection().dialect().row_arguments(rows, row_cells)) !=
-        static_cast<long>(rows.size())) {
+    const Dialect& dialect = host_.sqlca().connection().dialect();
+    const bool inserting = statement.starts_with("insert");
+    std::vector<Cell> sent;
+    std::vector<std::string> names;
+    std::vector<std::string> values;
+    for (const auto& [name, cell] : columns) {
+        const Type type = cell == Cell::qty || cell == Cell::price ? Type::decimal
+                          : cell == Cell::validday_date            ? Type::datetime
+                                                                   : Type::text;
+        names.emplace_back(name);
+        values.push_back(dialect.cell(sent.size(), type));
+        sent.push_back(cell);
+    }
+    std::string sql(statement);
+    if (inserting) {
+        sql += " (" + joined(names, ", ") + ") select " + joined(values, ", ") + " from " +
+               dialect.argument_rows(sent.size());
+    } else {
+        std::vector<std::string> assignments;
+        for (std::size_t each = 0; each < names.size(); ++each)
+            assignments.push_back(names[each] + " = " + values[each]);
+        std::string where;
+        if (dialect.row_id.empty()) {
+            for (const auto& [name, cell] : {std::pair{"depot_id", Cell::depot_id},
+                                             {"batchno", Cell::batchno},
+                                             {"product_id", Cell::product_id}}) {
+                where += std::string(where.empty() ? "" : " and ") + name + " = r.c" + std::to_string(sent.size());
+                sent.push_back(cell);
+            }
+        } else {
+            where = "Tbatch_stock." + std::string(dialect.row_id) + " = cast(r.c" + std::to_string(sent.size()) +
+                    " as " + std::string(dialect.row_id_type) + ")";
+            sent.push_back(Cell::row_id);
+        }
+        sql += " set " + joined(assignments, ", ") + " from " + dialect.argument_rows(sent.size()) + " where " + where;
+    }
+    std::vector<Record> cells;
+    cells.reserve(rows.size());
+    for (const Row* row : rows) {
+        Record& each = cells.emplace_back();
+        each.reserve(sent.size());
+        for (const Cell cell : sent) each.push_back(cell_of(*row, cell));
+    }
+    if (host_.sqlca().execute(sql, dialect.row_arguments(cells, sent.size())) != static_cast<long>(rows.size())) {
         throw DatabaseError("库存的行数与预期不符");
     }
 }

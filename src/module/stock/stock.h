@@ -112,7 +112,11 @@ private:
     void make(Row& row, Holding figures, const Origin& origin);
     void change(Row& row, Change change);
     Value expiry(const StockKey& key, const Origin& origin);
-    void write_rows(const std::string& sql, std::vector<Record> rows);
+    // What a statement can be sent of a row.
+    enum class Cell { depot_id, batchno, product_id, qty, price, product_no, validday_date, remark, row_id };
+    static Value cell_of(const Row& row, Cell cell);
+    void write_rows(std::string_view statement, const std::vector<const Row*>& rows,
+                    const std::vector<std::pair<std::string_view, Cell>>& columns);
 
     Host& host_;
     std::size_t line_ = 0;

@@ -39,10 +39,13 @@ std::string unnested_rows(std::size_t columns) {
 
 // Appends an array element: in quotes, with a backslash before each quote and backslash.
 void append_element(std::string& array, std::string_view text) {
+    const auto is_special = [](char c) { return c == '"' || c == '\\'; };
     array += '"';
-    for (std::size_t special; (special = text.find_first_of("\"\\")) != std::string_view::npos;) {
-        array.append(text.substr(0, special)).append(1, '\\').append(1, text[special]);
-        text.remove_prefix(special + 1);
+    for (auto special = std::ranges::find_if(text, is_special); special != text.end();
+         special = std::ranges::find_if(text, is_special)) {
+        const auto before = static_cast<std::size_t>(special - text.begin());
+        array.append(text.substr(0, before)).append(1, '\\').append(1, *special);
+        text.remove_prefix(before + 1);
     }
     array.append(text).append(1, '"');
 }
