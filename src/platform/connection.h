@@ -82,7 +82,7 @@ struct Dialect {
     std::string_view row_id;
     std::string_view row_id_type;
     // Stands in a from clause for many rows of so many columns, bound as the arguments that `row_arguments` makes of
-    // them: a table `r` whose columns `c0`, `c1` and so on hold texts.
+    // them: a table `r` whose columns `c0`, `c1` and so on hold texts, and whose integer `n` counts the rows from 1.
     std::string (*argument_rows)(std::size_t columns) = nullptr;
     Record (*row_arguments)(const std::vector<Record>& rows, std::size_t columns) = nullptr;
 

@@ -77,12 +77,12 @@ std::optional<Value> UseFlags::of(const RowRef& line) {
         const std::size_t column = lines_.column_number("product_id");
         std::vector<Record> lines;
         lines.reserve(static_cast<std::size_t>(lines_.rowcount()));
-        for (int row = 1; row <= lines_.rowcount(); ++row) lines.push_back({lines_.get(row, column), Value(row)});
+        for (int row = 1; row <= lines_.rowcount(); ++row) lines.push_back({lines_.get(row, column)});
         flags_.assign(lines.size(), std::nullopt);
         const Dialect& dialect = sqlca_.connection().dialect();
-        sqlca_.select("select " + dialect.cell(1, Type::integer) + ", p.useflag from " + dialect.argument_rows(2) +
+        sqlca_.select("select r.n, p.useflag from " + dialect.argument_rows(1) +
                           " cross join Tproduct p where p.product_id = r.c0",
-                      dialect.row_arguments(lines, 2), [this](Record& product) {
+                      dialect.row_arguments(lines, 1), [this](Record& product) {
                           const auto row = product[0].integer();
                           if (row && *row >= 1 && static_cast<std::size_t>(*row) <= flags_.size())
                               flags_[static_cast<std::size_t>(*row - 1)] = std::move(product[1]);

@@ -54,24 +54,19 @@ void Stock::fetch(std::vector<StockKey> keys, const std::function<void(std::size
     if (keys.empty()) return;
     std::vector<Record> sent;
     sent.reserve(keys.size());
-    for (std::size_t each = 0; each < keys.size(); ++each) {
-        StockKey& key = keys[each];
-        sent.push_back({std::move(key.depot_id), std::move(key.batchno), std::move(key.product_id),
-                        Value(static_cast<long>(each))});
-    }
+    for (StockKey& key : keys)
+        sent.push_back({std::move(key.depot_id), std::move(key.batchno), std::move(key.product_id)});
     const Dialect& dialect = host_.sqlca().connection().dialect();
     const std::string row_id = dialect.row_id.empty() ? "null" : "s." + std::string(dialect.row_id);
     host_.sqlca().select(
-        "select " + dialect.cell(3, Type::integer) + ", s.qty, s.price, " + row_id + " from " +
-            dialect.argument_rows(4) +
-            " cross join Tbatch_stock s where s.depot_id = r.c0 and s.batchno = r.c1 and "
-            "s.product_id = r.c2",
-        dialect.row_arguments(sent, 4), [&](Record& row) {
+        "select r.n, s.qty, s.price, " + row_id + " from " + dialect.argument_rows(3) +
+            " cross join Tbatch_stock s where s.depot_id = r.c0 and s.batchno = r.c1 and s.product_id = r.c2",
+        dialect.row_arguments(sent, 3), [&](Record& row) {
             const auto place = row[0].integer();
-            if (!place || *place < 0 || static_cast<std::size_t>(*place) >= sent.size()) {
+            if (!place || *place < 1 || static_cast<std::size_t>(*place) > sent.size()) {
                 throw DatabaseError("库存的行与所问的不符");
             }
-            found(static_cast<std::size_t>(*place), {row[1].decimal(), row[2].decimal()}, std::move(row[3]));
+            found(static_cast<std::size_t>(*place - 1), {row[1].decimal(), row[2].decimal()}, std::move(row[3]));
         });
 }
 

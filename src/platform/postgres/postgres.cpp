@@ -34,7 +34,7 @@ std::string unnested_rows(std::size_t columns) {
     std::vector<std::string_view> arrays(columns, array_argument);
     std::vector<std::string> names;
     for (std::size_t column = 0; column < columns; ++column) names.push_back("c" + std::to_string(column));
-    return "unnest(" + joined(arrays, ", ") + ") as r (" + joined(names, ", ") + ")";
+    return "unnest(" + joined(arrays, ", ") + ") with ordinality as r (" + joined(names, ", ") + ", n)";
 }
 
 // Appends an array element: in quotes, with a backslash before each quote and backslash.

@@ -23,7 +23,7 @@ constexpr char null_cell = '~';
 std::string packed_rows(std::size_t columns) {
     std::vector<std::string> cells;
     for (std::size_t column = 0; column < columns; ++column) cells.push_back("c" + std::to_string(column));
-    return "(select " + joined(cells, ", ") + " from argument_rows(?)) as r";
+    return "(select " + joined(cells, ", ") + ", rowid + 1 as n from argument_rows(?)) as r";
 }
 
 Record packed_arguments(const std::vector<Record>& rows, std::size_t columns) {
