@@ -81,6 +81,9 @@ struct Dialect {
     // changed since it was read is not found by it.
     std::string_view row_id;
     std::string_view row_id_type;
+    // Follows a text column so that it matches any text of one argument that `row_arguments` made of one column;
+    // empty where a join with `argument_rows` serves as well.
+    std::string_view in_texts;
     // Stands in a from clause for many rows of so many columns, bound as the arguments that `row_arguments` makes of
     // them: a table `r` whose columns `c0`, `c1` and so on hold texts, and whose integer `n` counts the rows from 1.
     std::string (*argument_rows)(std::size_t columns) = nullptr;

@@ -52,12 +52,18 @@ std::vector<std::optional<StockFigures>> Stock::find_all(std::vector<StockKey> k
 // Each row is answered with its place, so that no key needs looking up here.
 void Stock::fetch(std::vector<StockKey> keys, const std::function<void(std::size_t, StockFigures, Value)>& found) {
     if (keys.empty()) return;
+    const Dialect& dialect = host_.sqlca().connection().dialect();
+    const std::string row_id = dialect.row_id.empty() ? "null" : "s." + std::string(dialect.row_id);
+    const auto in_first_batch = [&keys](const StockKey& key) {
+        return key.product_id.as_text() && key.depot_id == keys.front().depot_id && key.batchno == keys.front().batchno;
+    };
+    if (!dialect.in_texts.empty() && std::ranges::all_of(keys, in_first_batch)) {
+        return fetch_products(keys, found);
+    }
     std::vector<Record> sent;
     sent.reserve(keys.size());
     for (StockKey& key : keys)
         sent.push_back({std::move(key.depot_id), std::move(key.batchno), std::move(key.product_id)});
-    const Dialect& dialect = host_.sqlca().connection().dialect();
-    const std::string row_id = dialect.row_id.empty() ? "null" : "s." + std::string(dialect.row_id);
     host_.sqlca().select(
         "select r.n, s.qty, s.price, " + row_id + " from " + dialect.argument_rows(3) +
             " cross join Tbatch_stock s where s.depot_id = r.c0 and s.batchno = r.c1 and s.product_id = r.c2",
@@ -68,6 +74,39 @@ void Stock::fetch(std::vector<StockKey> keys, const std::function<void(std::size
             }
             found(static_cast<std::size_t>(*place - 1), {row[1].decimal(), row[2].decimal()}, std::move(row[3]));
         });
+}
+
+// Most passes post to one batch of one depot, whose rows are found as a set of products. A product that the keys name
+// twice has its places chained behind the last.
+void Stock::fetch_products(const std::vector<StockKey>& keys,
+                           const std::function<void(std::size_t, StockFigures, Value)>& found) {
+    std::unordered_map<std::string_view, std::size_t> last_place;
+    std::vector<std::size_t> earlier_place(keys.size(), no_row);
+    std::vector<Record> products;
+    for (std::size_t each = 0; each < keys.size(); ++each) {
+        const auto [place, is_new] = last_place.try_emplace(*keys[each].product_id.as_text(), each);
+        if (is_new) {
+            products.push_back({keys[each].product_id});
+        } else {
+            earlier_place[each] = std::exchange(place->second, each);
+        }
+    }
+    const Dialect& dialect = host_.sqlca().connection().dialect();
+    const std::string row_id = dialect.row_id.empty() ? "null" : "s." + std::string(dialect.row_id);
+    Record arguments{keys.front().depot_id, keys.front().batchno};
+    arguments.push_back(std::move(dialect.row_arguments(products, 1).front()));
+    host_.sqlca().select("select s.product_id, s.qty, s.price, " + row_id +
+                             " from Tbatch_stock s where s.depot_id = ? and s.batchno = ? and s.product_id" +
+                             std::string(dialect.in_texts),
+                         arguments, [&](Record& row) {
+                             const auto text = row[0].as_text();
+                             const auto place = text ? last_place.find(*text) : last_place.end();
+                             if (place == last_place.end()) throw DatabaseError("库存的行与所问的不符");
+                             const StockFigures figures{row[1].decimal(), row[2].decimal()};
+                             for (std::size_t each = place->second; each != no_row; each = earlier_place[each]) {
+                                 found(each, figures, row[3]);
+                             }
+                         });
 }
 
 void Stock::read(const std::vector<StockKey>& keys) {

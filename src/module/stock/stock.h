@@ -105,6 +105,8 @@ private:
     // Reads these rows and hands each that exists to `found` with its place among them.
     void fetch(std::vector<StockKey> keys,
                const std::function<void(std::size_t place, StockFigures, Value row_id)>& found);
+    void fetch_products(const std::vector<StockKey>& keys,
+                        const std::function<void(std::size_t place, StockFigures, Value row_id)>& found);
     [[noreturn]] void fail(std::string reason);
     Decimal sum(const std::optional<Decimal>& held, Decimal change);
     Row& row(const StockKey& key);

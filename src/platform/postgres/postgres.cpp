@@ -87,6 +87,8 @@ constexpr Dialect postgres_dialect{
     // Every change gives a row a new one.
     .row_id = "ctid",
     .row_id_type = "tid",
+    // Read with a hash of the texts, where a join would first sort them.
+    .in_texts = " = any(cast(? as text[]))",
     .argument_rows = unnested_rows,
     .row_arguments = column_arrays,
 };
