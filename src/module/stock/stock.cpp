@@ -50,10 +50,15 @@ std::vector<std::optional<StockFigures>> Stock::find_all(std::vector<StockKey> k
 }
 
 // Each row is answered with its place, so that no key needs looking up here.
+// Where the database has a stock row `s`, or NULL where it does not tell.
+std::string Stock::row_id_of_s() const {
+    const Dialect& dialect = host_.sqlca().connection().dialect();
+    return dialect.row_id.empty() ? "null" : "s." + std::string(dialect.row_id);
+}
+
 void Stock::fetch(std::vector<StockKey> keys, const std::function<void(std::size_t, StockFigures, Value)>& found) {
     if (keys.empty()) return;
     const Dialect& dialect = host_.sqlca().connection().dialect();
-    const std::string row_id = dialect.row_id.empty() ? "null" : "s." + std::string(dialect.row_id);
     const auto in_first_batch = [&keys](const StockKey& key) {
         return key.product_id.as_text() && key.depot_id == keys.front().depot_id && key.batchno == keys.front().batchno;
     };
@@ -65,7 +70,7 @@ void Stock::fetch(std::vector<StockKey> keys, const std::function<void(std::size
     for (StockKey& key : keys)
         sent.push_back({std::move(key.depot_id), std::move(key.batchno), std::move(key.product_id)});
     host_.sqlca().select(
-        "select r.n, s.qty, s.price, " + row_id + " from " + dialect.argument_rows(3) +
+        "select r.n, s.qty, s.price, " + row_id_of_s() + " from " + dialect.argument_rows(3) +
             " cross join Tbatch_stock s where s.depot_id = r.c0 and s.batchno = r.c1 and s.product_id = r.c2",
         dialect.row_arguments(sent, 3), [&](Record& row) {
             const auto place = row[0].integer();
@@ -92,10 +97,9 @@ void Stock::fetch_products(const std::vector<StockKey>& keys,
         }
     }
     const Dialect& dialect = host_.sqlca().connection().dialect();
-    const std::string row_id = dialect.row_id.empty() ? "null" : "s." + std::string(dialect.row_id);
     Record arguments{keys.front().depot_id, keys.front().batchno};
     arguments.push_back(std::move(dialect.row_arguments(products, 1).front()));
-    host_.sqlca().select("select s.product_id, s.qty, s.price, " + row_id +
+    host_.sqlca().select("select s.product_id, s.qty, s.price, " + row_id_of_s() +
                              " from Tbatch_stock s where s.depot_id = ? and s.batchno = ? and s.product_id" +
                              std::string(dialect.in_texts),
                          arguments, [&](Record& row) {
@@ -223,23 +227,21 @@ void Stock::write() {
     shelf_lives_.reset();
 
     failed_line_ = first_to_make;
-    write_rows("insert into Tbatch_stock", written[Change::made],
-               {{"depot_id", Cell::depot_id},
-                {"batchno", Cell::batchno},
-                {"product_id", Cell::product_id},
-                {"qty", Cell::qty},
-                {"price", Cell::price},
-                {"product_no", Cell::product_no},
-                {"validday_date", Cell::validday_date},
-                {"remark", Cell::remark}});
+    insert_rows(written[Change::made], {{"depot_id", Cell::depot_id},
+                                        {"batchno", Cell::batchno},
+                                        {"product_id", Cell::product_id},
+                                        {"qty", Cell::qty},
+                                        {"price", Cell::price},
+                                        {"product_no", Cell::product_no},
+                                        {"validday_date", Cell::validday_date},
+                                        {"remark", Cell::remark}});
     failed_line_ = first_to_change;
-    write_rows("update Tbatch_stock", written[Change::qty], {{"qty", Cell::qty}});
-    write_rows("update Tbatch_stock", written[Change::qty_and_price], {{"qty", Cell::qty}, {"price", Cell::price}});
-    write_rows("update Tbatch_stock", written[Change::all],
-               {{"qty", Cell::qty},
-                {"price", Cell::price},
-                {"product_no", Cell::product_no},
-                {"validday_date", Cell::validday_date}});
+    update_rows(written[Change::qty], {{"qty", Cell::qty}});
+    update_rows(written[Change::qty_and_price], {{"qty", Cell::qty}, {"price", Cell::price}});
+    update_rows(written[Change::all], {{"qty", Cell::qty},
+                                       {"price", Cell::price},
+                                       {"product_no", Cell::product_no},
+                                       {"validday_date", Cell::validday_date}});
 }
 
 Value Stock::cell_of(const Row& row, Cell cell) {
@@ -257,47 +259,55 @@ Value Stock::cell_of(const Row& row, Cell cell) {
     return {};
 }
 
-// Each row goes with the cells that the statement needs, and no more. Every row that is changed was read under the
-// lock, and is found again where it was read; under the lock, a count that differs is a fault.
-void Stock::write_rows(std::string_view statement, const std::vector<const Row*>& rows,
-                       const std::vector<std::pair<std::string_view, Cell>>& columns) {
-    if (rows.empty()) return;
+Type Stock::type_of(Cell cell) {
+    using enum Cell;
+    return cell == qty || cell == price ? Type::decimal : cell == validday_date ? Type::datetime : Type::text;
+}
+
+void Stock::insert_rows(const std::vector<const Row*>& rows, const std::vector<Column>& columns) {
     const Dialect& dialect = host_.sqlca().connection().dialect();
-    const bool inserting = statement.starts_with("insert");
-    std::vector<Cell> sent;
     std::vector<std::string> names;
     std::vector<std::string> values;
+    std::vector<Cell> sent;
     for (const auto& [name, cell] : columns) {
-        const Type type = cell == Cell::qty || cell == Cell::price ? Type::decimal
-                          : cell == Cell::validday_date            ? Type::datetime
-                                                                   : Type::text;
         names.emplace_back(name);
-        values.push_back(dialect.cell(sent.size(), type));
+        values.push_back(dialect.cell(sent.size(), type_of(cell)));
         sent.push_back(cell);
     }
-    std::string sql(statement);
-    if (inserting) {
-        sql += " (" + joined(names, ", ") + ") select " + joined(values, ", ") + " from " +
-               dialect.argument_rows(sent.size());
-    } else {
-        std::vector<std::string> assignments;
-        for (std::size_t each = 0; each < names.size(); ++each)
-            assignments.push_back(names[each] + " = " + values[each]);
-        std::string where;
-        if (dialect.row_id.empty()) {
-            for (const auto& [name, cell] : {std::pair{"depot_id", Cell::depot_id},
-                                             {"batchno", Cell::batchno},
-                                             {"product_id", Cell::product_id}}) {
-                where += std::string(where.empty() ? "" : " and ") + name + " = r.c" + std::to_string(sent.size());
-                sent.push_back(cell);
-            }
-        } else {
-            where = "Tbatch_stock." + std::string(dialect.row_id) + " = cast(r.c" + std::to_string(sent.size()) +
-                    " as " + std::string(dialect.row_id_type) + ")";
-            sent.push_back(Cell::row_id);
-        }
-        sql += " set " + joined(assignments, ", ") + " from " + dialect.argument_rows(sent.size()) + " where " + where;
+    send("insert into Tbatch_stock (" + joined(names, ", ") + ") select " + joined(values, ", ") + " from " +
+             dialect.argument_rows(sent.size()),
+         rows, sent);
+}
+
+// Every row that is changed was read under the lock, and is found again where it was read.
+void Stock::update_rows(const std::vector<const Row*>& rows, const std::vector<Column>& columns) {
+    const Dialect& dialect = host_.sqlca().connection().dialect();
+    std::vector<std::string> assignments;
+    std::vector<Cell> sent;
+    for (const auto& [name, cell] : columns) {
+        assignments.push_back(std::string(name) + " = " + dialect.cell(sent.size(), type_of(cell)));
+        sent.push_back(cell);
     }
+    std::string where;
+    if (dialect.row_id.empty()) {
+        for (const auto& [name, cell] :
+             {std::pair{"depot_id", Cell::depot_id}, {"batchno", Cell::batchno}, {"product_id", Cell::product_id}}) {
+            where += std::string(where.empty() ? "" : " and ") + name + " = r.c" + std::to_string(sent.size());
+            sent.push_back(cell);
+        }
+    } else {
+        where = "Tbatch_stock." + std::string(dialect.row_id) + " = cast(r.c" + std::to_string(sent.size()) + " as " +
+                std::string(dialect.row_id_type) + ")";
+        sent.push_back(Cell::row_id);
+    }
+    send("update Tbatch_stock set " + joined(assignments, ", ") + " from " + dialect.argument_rows(sent.size()) +
+             " where " + where,
+         rows, sent);
+}
+
+// Each row goes with the cells that the statement reads, and no more. Under the lock, a count that differs is a fault.
+void Stock::send(const std::string& sql, const std::vector<const Row*>& rows, const std::vector<Cell>& sent) {
+    if (rows.empty()) return;
     std::vector<Record> cells;
     cells.reserve(rows.size());
     for (const Row* row : rows) {
@@ -305,6 +315,7 @@ void Stock::write_rows(std::string_view statement, const std::vector<const Row*>
         each.reserve(sent.size());
         for (const Cell cell : sent) each.push_back(cell_of(*row, cell));
     }
+    const Dialect& dialect = host_.sqlca().connection().dialect();
     if (host_.sqlca().execute(sql, dialect.row_arguments(cells, sent.size())) != static_cast<long>(rows.size())) {
         throw DatabaseError("库存的行数与预期不符");
     }

@@ -116,9 +116,14 @@ private:
     Value expiry(const StockKey& key, const Origin& origin);
     // What a statement can be sent of a row.
     enum class Cell { depot_id, batchno, product_id, qty, price, product_no, validday_date, remark, row_id };
+    // A column of Tbatch_stock and the cell of a row that it is given.
+    using Column = std::pair<std::string_view, Cell>;
     static Value cell_of(const Row& row, Cell cell);
-    void write_rows(std::string_view statement, const std::vector<const Row*>& rows,
-                    const std::vector<std::pair<std::string_view, Cell>>& columns);
+    static Type type_of(Cell cell);
+    std::string row_id_of_s() const;
+    void insert_rows(const std::vector<const Row*>& rows, const std::vector<Column>& columns);
+    void update_rows(const std::vector<const Row*>& rows, const std::vector<Column>& columns);
+    void send(const std::string& sql, const std::vector<const Row*>& rows, const std::vector<Cell>& sent);
 
     Host& host_;
     std::size_t line_ = 0;
