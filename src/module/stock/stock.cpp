@@ -208,16 +208,10 @@ void Stock::replace(const StockKey& key, Holding counted, const Origin& origin) 
 }
 
 void Stock::write() {
-    // Written a line at a time, the first line to make a row, or to change one, would have met a failing insert or
-    // update.
-    std::size_t first_to_make = rows_.size();
-    std::size_t first_to_change = rows_.size();
     const std::vector<Row> rows = std::move(rows_);
     std::map<Change, std::vector<const Row*>> written;
     for (const Row& each : rows) {
         if (each.change == Change::none) continue;
-        std::size_t& first = each.change == Change::made ? first_to_make : first_to_change;
-        first = std::min(first, each.first_line);
         written[each.change].push_back(&each);
     }
     rows_.clear();
@@ -226,7 +220,6 @@ void Stock::write() {
     products_.clear();
     shelf_lives_.reset();
 
-    failed_line_ = first_to_make;
     insert_rows(written[Change::made], {{"depot_id", Cell::depot_id},
                                         {"batchno", Cell::batchno},
                                         {"product_id", Cell::product_id},
@@ -235,7 +228,6 @@ void Stock::write() {
                                         {"product_no", Cell::product_no},
                                         {"validday_date", Cell::validday_date},
                                         {"remark", Cell::remark}});
-    failed_line_ = first_to_change;
     update_rows(written[Change::qty], {{"qty", Cell::qty}});
     update_rows(written[Change::qty_and_price], {{"qty", Cell::qty}, {"price", Cell::price}});
     update_rows(written[Change::all], {{"qty", Cell::qty},
@@ -358,7 +350,6 @@ void Stock::make(Row& row, Holding figures, const Origin& origin) {
 }
 
 void Stock::change(Row& row, Change change) {
-    if (row.change == Change::none) row.first_line = line_;
     row.change = std::max(row.change, change);
 }
 

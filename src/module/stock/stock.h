@@ -74,8 +74,6 @@ public:
     void at_line(std::size_t line) { line_ = line; }
     // Ends the pass: writes what it has changed.
     void write();
-    // After a failed write: the line whose statement would have failed had each line been written as it was posted.
-    std::size_t failed_line() const { return failed_line_; }
 
     // A line's quantity at one of its prices; neither may be NULL.
     Holding holding(const Value& qty, const Value& price);
@@ -94,8 +92,6 @@ private:
         // Nothing while the row does not exist.
         std::optional<StockFigures> figures;
         Change change = Change::none;
-        // The line that changed it first.
-        std::size_t first_line = 0;
         Provenance provenance;
         bool was_read = false;
         // Where the database has the row, if it tells.
@@ -127,7 +123,6 @@ private:
 
     Host& host_;
     std::size_t line_ = 0;
-    std::size_t failed_line_ = 0;
     std::vector<Row> rows_;
     StockKeyMap<std::size_t> row_numbers_;
     // For each line of the pass, the row that it was read for, if any.
