@@ -281,6 +281,7 @@ public:
         sqlite3_busy_handler(
             database, [](void* self, int tries) { return static_cast<Sqlite*>(self)->keep_waiting(tries) ? 1 : 0; },
             this);
+        refuse_other_encodings();
         check(sqlite3_create_collation(database, "decimal", SQLITE_UTF8, nullptr, compare_decimals));
         check(sqlite3_create_module(database, "argument_rows", &ArgumentRows::module, nullptr));
         run_once("pragma synchronous = full; pragma cache_size = -32768");
@@ -336,6 +337,17 @@ private:
         }
         if (sqlite3_db_readonly(database_.get(), "main") == 1) {
             throw DatabaseError("数据库文件 " + path_ + " 是只读的，保存不了任何工作");
+        }
+    }
+
+    // A file that another program made in UTF-16 converts our texts, and refuses any that are not valid UTF-8. A new
+    // or empty file has no encoding yet, and answers UTF-8.
+    void refuse_other_encodings() {
+        std::string encoding;
+        run_once("pragma encoding", [&encoding](Record& row) { encoding = row.at(0).text(); });
+        if (encoding != "UTF-8") {
+            throw DatabaseError("数据库文件 " + path_ + " 的文字编码是 " + encoding +
+                                "，本程序只能使用 UTF-8 编码的文件");
         }
     }
 
