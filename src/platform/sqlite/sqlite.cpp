@@ -49,6 +49,22 @@ Record packed_arguments(const std::vector<Record>& rows, std::size_t columns) {
     return {std::move(packed)};
 }
 
+// SQLite's own frames cannot be unwound through: memory that runs out in a callback is its error SQLITE_NOMEM, which
+// fails the statement.
+template <auto callback>
+struct Caught;
+
+template <class... Parameters, int (*callback)(Parameters...)>
+struct Caught<callback> {
+    static int call(Parameters... parameters) noexcept {
+        try {
+            return callback(parameters...);
+        } catch (const std::bad_alloc&) {
+            return SQLITE_NOMEM;
+        }
+    }
+};
+
 // The table that `packed_rows` reads: a column for each cell, and a hidden one for the packed text.
 class ArgumentRows {
 public:
@@ -138,12 +154,12 @@ public:
 
     static constexpr sqlite3_module module{
         .iVersion = 0,
-        .xConnect = connect,
+        .xConnect = Caught<connect>::call,
         .xBestIndex = best_index,
         .xDisconnect = disconnect,
-        .xOpen = open,
+        .xOpen = Caught<open>::call,
         .xClose = close,
-        .xFilter = filter,
+        .xFilter = Caught<filter>::call,
         .xNext = next,
         .xEof = eof,
         .xColumn = column,
