@@ -336,6 +336,12 @@ public:
     const Dialect& dialect() const override { return sqlite_dialect; }
     std::string description() const override { return path_; }
     std::optional<std::string> login() const override { return {}; }
+    bool holds_file(const std::string& path) const override {
+        const Identity target = file_at(path);
+        if (!target) return false;
+        const auto& [log, shared_memory] = files_of_the_log();
+        return target == file_at(main_path()) || target == log || target == shared_memory;
+    }
 
 private:
     void check(int result) const {
