@@ -109,6 +109,8 @@ public:
     virtual std::string description() const = 0;
     // The role that logged in, where the database has logins.
     virtual std::optional<std::string> login() const = 0;
+    // Whether the path names one of the files in which the database keeps its work, by another name too.
+    virtual bool holds_file(const std::string& path) const = 0;
 };
 
 // A stored text as a value of its column's type.

@@ -259,12 +259,14 @@ QPrinter& QtScreen::printer() {
     return *printer_;
 }
 
-bool QtScreen::print(const Printout& printout) {
+bool QtScreen::print(const Printout& printout, const MayWrite& may_write) {
     printer().setPageRanges({});
     FilesByName names;
     QPrintDialog dialog(&printer(), top_view());
     names.cover(dialog);
     if (show_box(dialog) != QDialog::Accepted) return false;
+    const QString file = printer().outputFileName();
+    if (!file.isEmpty() && !may_write(file.toStdString())) return false;
     page_layout_ = printer().pageLayout();
     printer().setDocName(to_qt(printout.title));
     printer().setFullPage(true);
