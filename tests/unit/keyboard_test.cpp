@@ -125,6 +125,18 @@ TEST_F(Keyboard, ProductsArePickedWithoutTheMouse) {
     EXPECT_EQ(Desk::show(desk.control("dw_detail"), {"product_id"}), (Texts{"P1", "P3"}));
 }
 
+// Where nothing is selected yet, Shift reaches back to the row where the cursor stood.
+TEST_F(Keyboard, ShiftSelectsFromTheRowWhereTheCursorStood) {
+    desk.in_dialog = [this](Window& /*picker*/) {
+        key(Qt::Key_Down);
+        key(Qt::Key_Down, Qt::ShiftModifier);
+        key(Qt::Key_Return);
+    };
+    hands.click_row(desk.control("dw_detail"), 1, false);
+    key(Qt::Key_F4);
+    EXPECT_EQ(Desk::show(desk.control("dw_detail"), {"product_id"}), (Texts{"P1", "P2"}));
+}
+
 TEST_F(Keyboard, TheRightButtonAddsALine) {
     DataWidget& lines = desk.control("dw_detail");
     QWidget* cells = dynamic_cast<qt::GridView&>(*hands.view_of(desk.top()).view_of(lines)).table().viewport();
