@@ -108,6 +108,10 @@ void tab(Window& window, Direction direction) {
     });
 }
 
+void step_to(Control& control) {
+    act(control.window(), [&] { control.window().move_focus(control); });
+}
+
 void focus(DataWidget& dw) {
     act_in(dw, [] {});
 }

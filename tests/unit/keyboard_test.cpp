@@ -3,6 +3,7 @@
 #include <QTest>
 #include <fstream>
 
+#include "app/main_window.h"
 #include "platform/qt/grid_view.h"
 #include "support/widget_hands.h"
 #include "unit/at_a_desk.h"
@@ -155,6 +156,25 @@ TEST_F(Keyboard, NoOtherRowStaysHighlightedAfterASort) {
     };
     hands.click_cell_button(desk.control("dw_detail"), 1, 0);
     EXPECT_EQ(Desk::show(desk.control("dw_detail"), {"product_id"}), Texts{"P3"});
+}
+
+// The main window's fifteen buttons stand in five groups side by side, each a column of three; Tab goes down a
+// column, and the arrows go where they point.
+TEST(MainWindowKeys, ArrowsMoveAmongTheButtonsAsTheyStand) {
+    WidgetHands hands;
+    Desk desk{hands};
+    desk.host().desktop().open(std::make_shared<MainWindow>(desk.host()));
+    Texts visited;
+    for (const Qt::Key each : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up, Qt::Key_Up, Qt::Key_Left,
+                               Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down,
+                               Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Left, Qt::Key_Tab}) {
+        hands.key(desk.top(), each);
+        visited.push_back(desk.top().focus()->name());
+    }
+    EXPECT_EQ(visited, (Texts{"w_output_input", "w_output_check", "w_input_check", "w_input_input", "w_input_input",
+                              "w_input_input", "w_output_input", "w_move_input", "w_check_input", "w_check_start",
+                              "w_check_start", "w_check_print", "w_check_end", "cb_exit", "w_check_end", "w_check_list",
+                              "w_check_start"}));
 }
 
 TEST(HelpPage, IsFoundByAnAddressWithBackslashes) {
