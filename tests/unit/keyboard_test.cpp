@@ -113,29 +113,32 @@ TEST_F(Keyboard, ALatePressDoesNothingBehindADialog) {
     EXPECT_EQ(desk.top().name(), "w_input_input");
 }
 
+// Down goes from the search box to the list. Space picks a row, and Shift reaches from the row picked last, or where
+// none is, from the row where the cursor stood.
 TEST_F(Keyboard, ProductsArePickedWithoutTheMouse) {
-    desk.in_dialog = [this](Window& /*picker*/) {
-        write("螺");
-        key(Qt::Key_Down);
-        key(Qt::Key_Space);
-        key(Qt::Key_Down, Qt::ShiftModifier);
-        key(Qt::Key_Return);
+    const auto picked_by = [this](const std::function<void()>& keys) {
+        desk.close_all();
+        desk.open("w_input_input");
+        desk.in_dialog = [&](Window& /*picker*/) {
+            keys();
+            key(Qt::Key_Return);
+        };
+        hands.click_row(desk.control("dw_detail"), 1, false);
+        key(Qt::Key_F4);
+        return Desk::show(desk.control("dw_detail"), {"product_id"});
     };
-    hands.click_row(desk.control("dw_detail"), 1, false);
-    key(Qt::Key_F4);
-    EXPECT_EQ(Desk::show(desk.control("dw_detail"), {"product_id"}), (Texts{"P1", "P3"}));
-}
-
-// Where nothing is selected yet, Shift reaches back to the row where the cursor stood.
-TEST_F(Keyboard, ShiftSelectsFromTheRowWhereTheCursorStood) {
-    desk.in_dialog = [this](Window& /*picker*/) {
-        key(Qt::Key_Down);
-        key(Qt::Key_Down, Qt::ShiftModifier);
-        key(Qt::Key_Return);
-    };
-    hands.click_row(desk.control("dw_detail"), 1, false);
-    key(Qt::Key_F4);
-    EXPECT_EQ(Desk::show(desk.control("dw_detail"), {"product_id"}), (Texts{"P1", "P2"}));
+    EXPECT_EQ(picked_by([this] {
+                  write("螺");
+                  key(Qt::Key_Down);
+                  key(Qt::Key_Space);
+                  key(Qt::Key_Down, Qt::ShiftModifier);
+              }),
+              (Texts{"P1", "P3"}));
+    EXPECT_EQ(picked_by([this] {
+                  key(Qt::Key_Down);
+                  key(Qt::Key_Down, Qt::ShiftModifier);
+              }),
+              (Texts{"P1", "P2"}));
 }
 
 TEST_F(Keyboard, TheRightButtonAddsALine) {
