@@ -104,10 +104,9 @@ std::unique_ptr<QApplication> start_application() {
 struct MessageBox : QMessageBox {
     MessageBox(Icon icon, std::string_view title, std::string_view text, StandardButtons buttons, QWidget* parent)
         : QMessageBox(icon, to_qt(title), to_qt(text), buttons, parent) {
-        // A text may quote a product code, and that must not be taken for markup.
+        // A text may quote a product code, and that must not be taken for markup. The box sizes itself to the
+        // text, and wraps a long one; a least width of its label would keep it from doing so.
         setTextFormat(Qt::PlainText);
-        // Around a short text the box would be too narrow for its own title.
-        setStyleSheet("QLabel#qt_msgbox_label { min-width: 12em; }");
     }
 };
 
