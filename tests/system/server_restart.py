@@ -63,7 +63,7 @@ class Proxy(socketserver.ThreadingTCPServer):
         super().__init__(("127.0.0.1", 0), None)
         self.reachable = True
         self.trap = None
-        self.watch = None
+        self.answer_watch = None
         threading.Thread(target=self.serve_forever, args=[0.05], daemon=True).start()
 
     def __exit__(self, *_):
@@ -74,9 +74,9 @@ class Proxy(socketserver.ThreadingTCPServer):
         """Cuts the connection that next sends this. The server may get the statement; the sender gets no reply."""
         self.trap = statement, delivered, meanwhile
 
-    def before(self, statement, action):
-        """Has `action` done when the next connection sends this, before the server gets it."""
-        self.watch = statement, action
+    def before_answer(self, text, action):
+        """Has `action` done when the server next sends this, before it is passed on."""
+        self.answer_watch = text, action
 
     def become_unreachable(self):
         self.reachable = False
@@ -88,11 +88,11 @@ class Proxy(socketserver.ThreadingTCPServer):
                 data = source.recv(65536)
                 if not data:
                     return
+                if source is server and self.answer_watch and self.answer_watch[0] in data:
+                    (_, action), self.answer_watch = self.answer_watch, None
+                    action()
                 if source is client and self.trap and self.trap[0] in data:
                     return self._spring(server, data)
-                if source is client and self.watch and self.watch[0] in data:
-                    (_, action), self.watch = self.watch, None
-                    action()
                 (server if source is client else client).sendall(data)
 
     def _spring(self, server, data):
@@ -245,10 +245,14 @@ class ServerRestart(unittest.TestCase):
                 signal_all(stopped, signal.SIGSTOP)
 
             self.addCleanup(signal_all, stopped, signal.SIGCONT)
+            # It stops a moment before it is sent the statement, or the COMMIT: one that stops as it answers is idle
+            # just like one whose answer is on its way.
             if at_commit:
-                office.proxy.before(COMMIT, stop)
+                # The answer that names the transaction comes just before the COMMIT.
+                office.proxy.before_answer(b"pg_current_xact_id", lambda: (stop(), time.sleep(0.1)))
             else:
                 stop()
+                time.sleep(0.1)
             self.assertEqual(office.press_in_time(self, AUDIT), [NOT_SAVED])
             self.assertTrue(stopped)
             self.assertEqual(office.on_screen(), receipt_on_screen("0"))
