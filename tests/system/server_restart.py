@@ -64,9 +64,12 @@ class Proxy(socketserver.ThreadingTCPServer):
         self.reachable = True
         self.trap = None
         self.answer_watch = None
+        self.frozen = None
+        self.closing = threading.Event()
         threading.Thread(target=self.serve_forever, args=[0.05], daemon=True).start()
 
     def __exit__(self, *_):
+        self.closing.set()
         self.shutdown()
         self.server_close()
 
@@ -77,6 +80,11 @@ class Proxy(socketserver.ThreadingTCPServer):
     def before_answer(self, text, action):
         """Has `action` done when the server next sends this, before it is passed on."""
         self.answer_watch = text, action
+
+    def freeze_after(self, statement):
+        """Passes this to the server, and then nothing more either way, but keeps the connection open until the proxy
+        closes: a network gone quiet, behind a machine that still answers for the workstation."""
+        self.frozen = statement
 
     def become_unreachable(self):
         self.reachable = False
@@ -91,6 +99,10 @@ class Proxy(socketserver.ThreadingTCPServer):
                 if source is server and self.answer_watch and self.answer_watch[0] in data:
                     (_, action), self.answer_watch = self.answer_watch, None
                     action()
+                if source is client and self.frozen and self.frozen in data:
+                    self.frozen = None
+                    server.sendall(data)
+                    return self.closing.wait()
                 if source is client and self.trap and self.trap[0] in data:
                     return self._spring(server, data)
                 (server if source is client else client).sendall(data)
@@ -261,6 +273,15 @@ class ServerRestart(unittest.TestCase):
                 self.assertEqual(office.press_in_time(self, AUDIT), [NOT_SAVED])
 
             signal_all(stopped, *([signal.SIGTERM] if ends else []), signal.SIGCONT)
+            self.assertEqual(office.clerk.press(AUDIT), [SAVED])
+            self.assertEqual(office.stored(), stored_after(AUDIT))
+
+    def test_a_backend_that_was_given_up_is_ended_when_the_workstation_connects_again(self):
+        # The answer never comes, and nothing tells the backend, which holds the depot, that the workstation has
+        # given up on it.
+        with Office() as office:
+            office.proxy.freeze_after(b"insert into Tbatch_stock")
+            self.assertEqual(office.clerk.press(AUDIT), ["提示: 更新库存失败！"])
             self.assertEqual(office.clerk.press(AUDIT), [SAVED])
             self.assertEqual(office.stored(), stored_after(AUDIT))
 
