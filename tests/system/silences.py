@@ -35,6 +35,10 @@ def psql(database, select):
                           check=True, capture_output=True, text=True, timeout=30).stdout.split()
 
 
+# Where iptables cannot be run, the tests that need it are skipped.
+needs_root = unittest.skipUnless(os.geteuid() == 0, "iptables needs root")
+
+
 class Firewall(contextlib.ExitStack):
     """Rules on loopback that drop packets of the server's port, each removed again whatever happens."""
 
@@ -104,6 +108,7 @@ class Silences(unittest.TestCase):
             self.assertEqual(psql(database, "select qty from Tbatch_stock"), [f"{2 * len(delays)}"])
             self.assertEqual(psql(database, "select count(*) from Toperlog where action = '审核'"), [f"{len(delays)}"])
 
+    @needs_root
     def test_a_question_that_cannot_be_asked_does_not_delay_the_answer(self):
         # New connections to the server get nowhere, so the workstation's question about its backend hangs.
         database = new_database()
@@ -114,6 +119,7 @@ class Silences(unittest.TestCase):
             self.assertEqual(notices, [SAVED])
             self.assertLess(took, 3.5, "the answer waited for the question")
 
+    @needs_root
     def test_a_workstation_that_gave_up_in_an_outage_leaves_its_depot_free(self):
         # The clerk's workstation gives up on its connection during a 40 s outage, with its backend holding the depot
         # and in the middle of reading a statement. Nothing reaches that backend to tell it, but within a minute of the

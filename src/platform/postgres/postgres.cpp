@@ -107,8 +107,10 @@ using Keywords = std::vector<std::pair<const char*, const char*>>;
 // a keepalive, again every 5 seconds, and it gives up once 15 seconds have passed without an answer, or without what it
 // sent being acknowledged. The server's end matters most: a backend that nobody tells that its workstation has given
 // up keeps its locks. These are the client's names; the server's begin with "tcp_".
-const Keywords network_watch{
-    {"keepalives_idle", "10"}, {"keepalives_interval", "5"}, {"keepalives_count", "3"}, {"tcp_user_timeout", "15000"}};
+constexpr std::array<std::pair<const char*, const char*>, 4> network_watch{{{"keepalives_idle", "10"},
+                                                                            {"keepalives_interval", "5"},
+                                                                            {"keepalives_count", "3"},
+                                                                            {"tcp_user_timeout", "15000"}}};
 
 // What the URL says overrides the keywords before it, and `overriding` overrides the URL. Blocks until connected only
 // when `wait`; otherwise `PQconnectPoll` goes on.
@@ -134,9 +136,6 @@ int unacknowledged(PGconn* session) {
     int bytes = 0;
     return ioctl(PQsocket(session), TIOCOUTQ, &bytes) == 0 ? bytes : 0;
 }
-
-// Whether a backend has read the statement that it was sent, so far as the server can tell.
-enum class Reading { unknown, read, unread };
 
 // Asks the server, on a connection of its own, about one backend: whether it is idle, and how long it has been in its
 // state. No step of it blocks; `step` goes on whenever its socket is ready for `waits()`.
@@ -420,6 +419,7 @@ private:
 
     void connect() {
         if (backend_) abandoned_.push_back(*std::exchange(backend_, std::nullopt));
+        liveness_.reset();
         statements_.clear();
         connection_ = open_session(url_, {}, true);
         if (lost()) fail(nullptr);
