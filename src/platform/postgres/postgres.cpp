@@ -266,9 +266,11 @@ bool await_result(PGconn* session, std::chrono::milliseconds patience, Liveness&
         return unsent > 0 || (PQisBusy(session) && PQstatus(session) != CONNECTION_BAD);
     };
     int unsent = PQflush(session);
+    // A large result comes row by row, and most rows are here already.
+    if (!waiting(unsent)) return true;
     auto heard = Clock::now();
     int in_flight = unacknowledged(session);
-    while (waiting(unsent)) {
+    do {
         const auto question = liveness.waits();
         std::array<pollfd, 2> sockets{
             pollfd{.fd = PQsocket(session), .events = static_cast<short>(unsent > 0 ? POLLIN | POLLOUT : POLLIN)},
@@ -292,7 +294,7 @@ bool await_result(PGconn* session, std::chrono::milliseconds patience, Liveness&
         if (liveness.stopped(now - heard, unsent == 0 && still_in_flight == 0, sockets[1].revents)) return false;
         // A connection that cannot send any more may still read why.
         if (unsent > 0) unsent = std::max(PQflush(session), 0);
-    }
+    } while (waiting(unsent));
     return true;
 }
 
