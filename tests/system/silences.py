@@ -83,8 +83,8 @@ class Silences(unittest.TestCase):
         clerk.do("open w_input_input", "type dw_detail 1 product_id P1", "type dw_detail 1 qty 2")
         with Holder(database) as holder:
             meanwhile()
-            timer = holder.release_after(after)
             started = time.monotonic()
+            timer = holder.release_after(after)
             notices = clerk.press(AUDIT)
             took = time.monotonic() - started
             timer.cancel()
