@@ -58,7 +58,7 @@ public:
 private:
     [[noreturn]] void fail(std::string reason);
     Decimal sum(const std::optional<Decimal>& held, Decimal change);
-    void weigh_in(PassRow& row, Holding incoming);
+    void weigh_in(PassRow& held, Holding incoming);
     void make(PassRow& row, Holding figures, const Origin& origin);
     Value expiry(const StockKey& key, const Origin& origin);
 

@@ -51,12 +51,14 @@ Value cell_of(const PassRow& row, Cell cell) {
 
 std::vector<SentColumn> columns_of(const std::vector<Written>& written) {
     std::vector<SentColumn> columns;
+    columns.reserve(written.size());
     for (const Written& each : written) columns.push_back(each.column);
     return columns;
 }
 
 std::vector<Cell> cells_in(const std::vector<Written>& written) {
     std::vector<Cell> cells;
+    cells.reserve(written.size() + 1);
     for (const Written& each : written) cells.push_back(each.cell);
     return cells;
 }
