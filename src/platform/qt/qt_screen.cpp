@@ -184,8 +184,11 @@ void QtScreen::wait_for(Window& dialog) {
 }
 
 void QtScreen::perform(const std::function<void()>& gesture) {
-    // What an input method is still composing belongs to the edit that the gesture is about to commit.
+    // What an input method is still composing belongs to the edit that the gesture is about to commit, and must be
+    // there before the gesture moves the one editor of a grid to another cell, where the input method would go on
+    // composing. Some input methods hand it over when asked to commit, others only when reset.
     QGuiApplication::inputMethod()->commit();
+    QGuiApplication::inputMethod()->reset();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     gesture();
     QApplication::restoreOverrideCursor();
