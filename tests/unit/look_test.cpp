@@ -147,6 +147,17 @@ TEST(QtsOwnDialogs, WriteInChinese) {
     EXPECT_EQ(files->headerData(1, Qt::Horizontal).toString().toStdString(), "大小");
 }
 
+// Qt's boxes name their buttons in its own translation.
+TEST(QtsOwnDialogs, AnswerInChinese) {
+    WidgetHands hands;
+    QMessageBox box(QMessageBox::Question, "提示", "保存当前入库单？",
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    const auto text = [&box](QMessageBox::StandardButton button) { return box.button(button)->text().toStdString(); };
+    EXPECT_EQ(text(QMessageBox::Yes), "是(&Y)");
+    EXPECT_EQ(text(QMessageBox::No), "否(&N)");
+    EXPECT_EQ(text(QMessageBox::Cancel), "取消");
+}
+
 }  // namespace
 }  // namespace stockbook::test
 
