@@ -1,6 +1,6 @@
 """Window titles read alike in both their properties on a machine whose only locale is C.UTF-8.
 
-Taskbars, older window managers and xdotool read `WM_NAME`, which the C library encodes by its locale; newer window
+Taskbars, older window managers and accessibility tools read `WM_NAME`, which the C library encodes by its locale; newer window
 managers read `_NET_WM_NAME`, which is UTF-8 always. The program is Chinese whatever the machine's locale.
 """
 
@@ -13,17 +13,11 @@ import tempfile
 import unittest
 
 from display import PATIENCE, VirtualDisplay
+from held_file import WAITING_RECEIPT
 
 PROGRAM = os.environ["STOCKBOOK_PROGRAM"]
 REPLAY = os.environ["STOCKBOOK_REPLAY"]
 
-WAITING_RECEIPT = """
-sql insert into Tproduct (product_id, name) values ('P1', '螺丝')
-sql insert into Tinput (input_id, depot_id, stat_flag, inputdate, duty_person) \
-values ('KI1', '01', '0', '2024-03-01 09:00:00', '管理员')
-sql insert into Tinput_product (input_id, serial_no, product_id, batchno, qty, price, product_date) \
-values ('KI1', 1, 'P1', '000000000000', '5', '2', '2024-03-01')
-"""
 ONLY_C_UTF8 = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
 
 
