@@ -1,7 +1,7 @@
 """Window titles read alike in both their properties on a machine whose only locale is C.UTF-8.
 
-Taskbars, older window managers and accessibility tools read `WM_NAME`, which the C library encodes by its locale; newer window
-managers read `_NET_WM_NAME`, which is UTF-8 always. The program is Chinese whatever the machine's locale.
+Taskbars, older window managers and accessibility tools read `WM_NAME`, which the C library encodes by its locale;
+newer window managers read `_NET_WM_NAME`, which is UTF-8 always. The program is Chinese whatever the machine's locale.
 """
 
 import os
