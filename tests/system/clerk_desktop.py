@@ -34,11 +34,11 @@ ADDONS = "xcb,dbus,dbusfrontend,keyboard,pinyin,punctuation,classicui"
 CANDIDATES = "Fcitx5 Input Window"
 
 
-def wait_for(what, condition, patience=PATIENCE):
-    deadline = time.monotonic() + patience
+def wait_for(what, condition):
+    deadline = time.monotonic() + PATIENCE
     while not (found := condition()):
         if time.monotonic() > deadline:
-            raise AssertionError(f"{what} within {patience} s")
+            raise AssertionError(f"{what} within {PATIENCE} s")
         time.sleep(0.1)
     return found
 
