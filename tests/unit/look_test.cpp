@@ -6,15 +6,21 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QThread>
+#include <QTreeView>
 #include <QVBoxLayout>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "platform/qt/files_by_name.h"
 #include "platform/qt/to_qt.h"
@@ -179,6 +185,81 @@ TEST(QtsOwnDialogs, WriteInChinese) {
     EXPECT_EQ(shown(folder.file("stock.xls"), 2), "XLS 文件");
     EXPECT_EQ(shown(folder.file("期初"), 2), "文件夹");
     EXPECT_EQ(files->headerData(1, Qt::Horizontal).toString().toStdString(), "大小");
+}
+
+// Counts the icons asked of the style on a thread other than the windows'.
+class IconsByThread final : public QProxyStyle {
+public:
+    QIcon standardIcon(StandardPixmap picture, const QStyleOption* option, const QWidget* widget) const override {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread()) ++off_thread;
+        return QProxyStyle::standardIcon(picture, option, widget);
+    }
+
+    mutable std::atomic<int> off_thread = 0;
+};
+
+// Qt may ask for icons on the thread that lists the files, where the style must not be used.
+TEST(QtsOwnDialogs, GetIconsMadeBeforehand) {
+    WidgetHands hands;
+    auto* icons = new IconsByThread;
+    QApplication::setStyle(icons);
+    const qt::NamesOnly names;
+    std::thread([&names] {
+        EXPECT_FALSE(names.icon(QFileInfo("/")).isNull());
+        EXPECT_FALSE(names.icon(QFileInfo("/tmp")).isNull());
+        EXPECT_FALSE(names.icon(QAbstractFileIconProvider::Trashcan).isNull());
+    }).join();
+    EXPECT_EQ(icons->off_thread, 0);
+}
+
+// The date shows whole, which Qt gives the width of an English one.
+TEST(QtsOwnDialogs, ListFilesWhole) {
+    WidgetHands hands;
+    const ScratchFolder folder;
+    for (const char* name : {"期初库存.xls", "入库单2026年12月.xlsx", "盘点.pdf"}) {
+        std::ofstream(folder.file(name)) << std::string(123456, 'x');
+        QFile file(qt::to_qt(folder.file(name)));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2026, 12, 29), QTime(10, 38)), QFileDevice::FileModificationTime));
+    }
+    std::filesystem::create_directory(folder.file("报表"));
+
+    qt::FilesByName names;
+    QFileDialog dialog(nullptr, "导出", qt::to_qt(folder.file("")));
+    names.cover(dialog);
+    dialog.show();
+    auto* files = dialog.findChild<QFileSystemModel*>();
+    auto* list = dialog.findChild<QTreeView*>("treeView");
+    ASSERT_NE(files, nullptr);
+    ASSERT_NE(list, nullptr);
+    const QModelIndex shown = dialog.proxyModel()->mapFromSource(files->index(qt::to_qt(folder.file("盘点.pdf"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.siblingAtColumn(3).data().toString().isEmpty(); }));
+    EXPECT_EQ(shown.siblingAtColumn(3).data().toString().toStdString(), "2026/12/29 10:38");
+
+    // Room for a text is what the cell has beside its icon and its margins.
+    QHeaderView* header = list->header();
+    const QFontMetrics metrics(list->font());
+    const QModelIndex folder_shown = dialog.proxyModel()->mapFromSource(files->index(qt::to_qt(folder.file(""))));
+    for (int row = 0; row < dialog.proxyModel()->rowCount(folder_shown); ++row) {
+        for (int column = 0; column < 4; ++column) {
+            const QString text = dialog.proxyModel()->index(row, column, folder_shown).data().toString();
+            SCOPED_TRACE(text.toStdString());
+            const int icon = column == 0 ? list->iconSize().width() + metrics.height() / 2 : 0;
+            EXPECT_LE(metrics.horizontalAdvance(text) + icon + metrics.height() / 2, header->sectionSize(column));
+        }
+    }
+    EXPECT_LE(header->length(), list->viewport()->width());
+}
+
+// Qt's boxes name their buttons in its own translation.
+TEST(QtsOwnDialogs, AnswerInChinese) {
+    WidgetHands hands;
+    QMessageBox box(QMessageBox::Question, "提示", "保存当前入库单？",
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    const auto text = [&box](QMessageBox::StandardButton button) { return box.button(button)->text().toStdString(); };
+    EXPECT_EQ(text(QMessageBox::Yes), "是(&Y)");
+    EXPECT_EQ(text(QMessageBox::No), "否(&N)");
+    EXPECT_EQ(text(QMessageBox::Cancel), "取消");
 }
 
 }  // namespace

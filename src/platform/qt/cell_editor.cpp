@@ -103,10 +103,22 @@ void CellEditor::paintEvent(QPaintEvent* event) {
 }
 
 void CellEditor::keyPressEvent(QKeyEvent* event) {
+    // A key that the input method passes on while it composes would act on a cell whose text is not yet typed.
+    if (composing_) return;
     const bool drops_down = event->key() == Qt::Key_F4 || event->keyCombination() == (Qt::ALT | Qt::Key_Down);
     if (drops_down && drop_down_->isVisible()) return drop_down();
     if ((key_filter && key_filter(*event)) || handle_key(dw_, stage_, *event)) return;
     QLineEdit::keyPressEvent(event);
+}
+
+void CellEditor::inputMethodEvent(QInputMethodEvent* event) {
+    composing_ = !event->preeditString().isEmpty();
+    QLineEdit::inputMethodEvent(event);
+}
+
+void CellEditor::focusOutEvent(QFocusEvent* event) {
+    composing_ = false;
+    QLineEdit::focusOutEvent(event);
 }
 
 bool CellEditor::make_current() {

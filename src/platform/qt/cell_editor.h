@@ -22,6 +22,8 @@ public:
 private:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -39,6 +41,8 @@ private:
     QAction* drop_down_;
     // The row in which it was last the current cell, or 0.
     int entered_row_ = 0;
+    // An input method shows what it is composing here, and has not committed it yet.
+    bool composing_ = false;
 };
 
 }  // namespace stockbook::qt

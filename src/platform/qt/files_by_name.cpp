@@ -4,8 +4,12 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTreeView>
 
 namespace stockbook::qt {
 namespace {
@@ -25,14 +29,43 @@ public:
     }
 };
 
+// Qt sizes the columns for an English date and size, and the dialog for no more than its own default; a Chinese
+// date is wider, and was cut off. Each column now gets the width of the widest text that it shows, and the dialog
+// grows, as far as the screen allows, until the list shows them all.
+void size_for_columns(QFileDialog& dialog) {
+    auto* list = dialog.findChild<QTreeView*>("treeView");
+    if (!list || !dialog.screen()) return;
+    QHeaderView* header = list->header();
+    const QFontMetrics metrics(list->font());
+    const QStringList widest{
+        {},
+        QLocale().formattedDataSize(999'900'000, 1, QLocale::DataSizeTraditionalFormat),
+        QStringLiteral("XLSX 文件"),
+        QLocale::system().toString(QDateTime(QDate(2026, 12, 29), QTime(23, 59)), QLocale::ShortFormat),
+    };
+    for (int column = 1; column < widest.size() && column < header->count(); ++column) {
+        const int text = metrics.horizontalAdvance(widest[column]) + metrics.height();
+        header->resizeSection(column, std::max({header->sectionSize(column), header->sectionSizeHint(column), text}));
+    }
+    int needed = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < header->count(); ++column) {
+        if (!header->isSectionHidden(column)) needed += header->sectionSize(column);
+    }
+    const int room = dialog.screen()->availableGeometry().width() * 9 / 10;
+    const int wider = std::min(dialog.width() + needed - list->width(), room);
+    if (wider > dialog.width()) dialog.resize(wider, std::max(dialog.height(), wider * 2 / 3));
+}
+
 }  // namespace
 
+NamesOnly::NamesOnly()
+    : folder_(QApplication::style()->standardIcon(QStyle::SP_DirIcon)),
+      file_(QApplication::style()->standardIcon(QStyle::SP_FileIcon)),
+      trash_(QApplication::style()->standardIcon(QStyle::SP_TrashIcon)),
+      drive_(QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon)) {}
+
 QIcon NamesOnly::icon(IconType type) const {
-    const QStyle::StandardPixmap picture = type == Folder     ? QStyle::SP_DirIcon
-                                           : type == File     ? QStyle::SP_FileIcon
-                                           : type == Trashcan ? QStyle::SP_TrashIcon
-                                                              : QStyle::SP_DriveHDIcon;
-    return QApplication::style()->standardIcon(picture);
+    return type == Folder ? folder_ : type == File ? file_ : type == Trashcan ? trash_ : drive_;
 }
 
 QIcon NamesOnly::icon(const QFileInfo& info) const {
@@ -65,9 +98,9 @@ void FilesByName::cover(QDialog& dialog) {
 }
 
 bool FilesByName::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Polish) {
-        if (auto* files = qobject_cast<QFileDialog*>(watched)) cover(*files);
-    }
+    auto* files = qobject_cast<QFileDialog*>(watched);
+    if (files && event->type() == QEvent::Polish) cover(*files);
+    if (files && event->type() == QEvent::Show) size_for_columns(*files);
     return false;
 }
 

@@ -70,15 +70,15 @@ private:
     QByteArray before_;
 };
 
-// Qt's own dialogs write dates, sizes and names by the system's locale, which Qt reads from the environment while
-// the application starts. The program is Chinese on any machine, but the programs it starts keep the machine's locale.
-std::unique_ptr<QApplication> make_chinese_application(int& argc, char** argv) {
+// Qt's own dialogs write dates, sizes and names by the system's locale, which Qt reads from the environment once,
+// when it is first asked. The program is Chinese on any machine, so it is asked now, before the application starts.
+// The C library's locale stays the machine's, which Qt sets as the application starts: a locale that the machine
+// lacks would leave the C library unable to encode the window titles that older window managers and taskbars read.
+// The programs it starts keep the machine's locale too.
+void read_chinese_system_locale() {
     const EnvironmentSetting locale("LC_ALL", "zh_CN.UTF-8");
     const EnvironmentSetting languages("LANGUAGE", "zh_CN");
-    auto application = std::make_unique<QApplication>(argc, argv);
-    // Read now, while the setting holds.
     static_cast<void>(QLocale::system());
-    return application;
 }
 
 std::unique_ptr<QApplication> start_application() {
@@ -86,7 +86,8 @@ std::unique_ptr<QApplication> start_application() {
     static std::string name = "stockbook";
     static std::array<char*, 2> argv{name.data()};
     const QtMessageHandler usual = qInstallMessageHandler(report_missing_display);
-    auto application = make_chinese_application(argc, argv.data());
+    read_chinese_system_locale();
+    auto application = std::make_unique<QApplication>(argc, argv.data());
     qInstallMessageHandler(usual);
 
     QApplication::setStyle(new FocusStyle);
@@ -188,8 +189,11 @@ void QtScreen::wait_for(Window& dialog) {
 }
 
 void QtScreen::perform(const std::function<void()>& gesture) {
-    // What an input method is still composing belongs to the edit that the gesture is about to commit.
+    // What an input method is still composing belongs to the edit that the gesture is about to commit, and must be
+    // there before the gesture moves the one editor of a grid to another cell, where the input method would go on
+    // composing. Some input methods hand it over when asked to commit, others only when reset.
     QGuiApplication::inputMethod()->commit();
+    QGuiApplication::inputMethod()->reset();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     gesture();
     QApplication::restoreOverrideCursor();
