@@ -727,7 +727,7 @@ private:
             return on_postgres_ ? set_floor_of(kind, lines, cancelling, false) : floor_of(kind, lines, cancelling);
         };
         const auto [program, base] = in_turn(
-            on_postgres_ ? 7 : 11, [&] { return windows(large); }, [&] { return floor(large); });
+            on_postgres_ ? 5 : 11, [&] { return windows(large); }, [&] { return floor(large); });
         const auto [program_most, base_most] = in_turn(
             3, [&] { return windows(most); }, [&] { return floor(most); });
         Times single;
@@ -794,18 +794,18 @@ private:
         return codes;
     }
 
-    // The receipt that a save has stored, but for the moment of its making and the lines' generated ids.
+    // The receipt that a save has stored, but for its number, the moment of its making and the lines' generated ids.
     std::string saved_books() {
         std::string books;
         const auto add = [&books](Floor::Row row) {
             for (const std::string_view cell : row) books.append(cell.data() ? cell : "NULL").push_back('|');
             books.push_back('\n');
         };
-        floor_->prepare(
-            "select input_id, stat_flag, depot_id, depart_id, duty_person, oper_person, amt, revision from Tinput")(
+        floor_->prepare("select stat_flag, depot_id, depart_id, duty_person, oper_person, amt, revision from Tinput")(
             {}, add);
         floor_->prepare(
-            "select input_id, serial_no, product_id, name, model, specs, productarea, unit, aboutprice, batchno, "
+            "select input_id = (select input_id from Tinput), serial_no, product_id, name, model, specs, productarea, "
+            "unit, aboutprice, batchno, "
             "product_no, product_date, qty, price, bprice from Tinput_product order by serial_no")({}, add);
         return books;
     }
@@ -825,35 +825,52 @@ private:
         }
         const std::string names =
             "serial_no, product_id, name, model, specs, unit, aboutprice, batchno, qty, price, bprice, product_date";
+        // Each line is 3 at 7.5.
+        const std::string amount = std::to_string(lines * 45 / 2) + (lines % 2 == 1 ? ".5" : "");
         const auto begin = floor_->prepare(on_postgres_ ? "begin" : "begin immediate");
-        const auto number_taken = floor_->prepare("select 1 from Tinput where input_id = 'X'");
+        const auto draw_number = floor_->prepare(
+            "insert into Tcounter (scope, day, last_drawn) values ('document KI', '2024-03-01', 1) on conflict (scope, "
+            "day) do update set last_drawn = Tcounter.last_drawn + 1 returning last_drawn");
+        const auto number_taken = floor_->prepare("select 1 from Tinput where input_id = $1");
         const auto write_header = floor_->prepare(
             "insert into Tinput (input_id, stat_flag, depot_id, depart_id, duty_person, oper_person, inputdate, "
-            "createdate, amt, revision) values ('X', '0', '01', 'D1', '管理员', '管理员', '2024-03-01 09:00:00', "
-            "'2024-03-01 09:00:00', '45', 1)");
+            "createdate, amt, revision) values ($1, '0', '01', 'D1', '管理员', '管理员', '2024-03-01 09:00:00', "
+            "'2024-03-01 09:00:00', $2, 1)");
         const auto commit = floor_->prepare("commit");
         const auto log = floor_->prepare(
             "insert into Toperlog (userid, module, action, ref_id, amt, remark, logdate) values ('admin', 'm', 'a', "
-            "'X', '0', 'r', '2024-03-01 09:00:00')");
+            "$1, '0', 'r', '2024-03-01 09:00:00')");
+        // As the program draws it: the next of the day, in four digits at least.
+        const auto number = [&] {
+            std::string drawn;
+            draw_number({}, [&drawn](Floor::Row row) { drawn = row[0]; });
+            const std::string number =
+                "KI20240301" + std::string(4 - std::min<std::size_t>(4, drawn.size()), '0') + drawn;
+            expect_rows(number_taken({number.c_str()}, {}), 0, "receipts of that number");
+            return number;
+        };
         const auto all = static_cast<std::size_t>(lines);
         double time = 0;
         if (!on_postgres_) {
-            const auto check = floor_->prepare("select useflag from Tproduct where product_id = $1");
+            // The products are read with one join over the lines once they are written, in the same unit of work.
+            const auto check = floor_->prepare(
+                "select p.useflag from Tinput_product l join Tproduct p on p.product_id = l.product_id where "
+                "l.input_id = $1");
             const auto write_line =
                 floor_->prepare("insert into Tinput_product (input_id, " + names +
-                                ") values ('X', $1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)");
+                                ") values ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13)");
             time = timed([&] {
-                for (const auto& row : rows) expect_rows(check({row[1].c_str()}, {}), 1, "a product found");
                 begin({}, {});
-                expect_rows(number_taken({}, {}), 0, "receipts of that number");
-                expect_rows(write_header({}, {}), 1, "headers written");
+                const std::string input_id = number();
+                expect_rows(write_header({input_id.c_str(), amount.c_str()}, {}), 1, "headers written");
                 for (const auto& row : rows) {
-                    std::vector<const char*> arguments;
+                    std::vector<const char*> arguments{input_id.c_str()};
                     for (const std::string& cell : row) arguments.push_back(cell.c_str());
                     expect_rows(write_line(arguments, {}), 1, "a line written");
                 }
+                expect_rows(check({input_id.c_str()}, {}), all, "products found");
                 commit({}, {});
-                log({}, {});
+                log({input_id.c_str()}, {});
             });
         } else {
             std::vector<std::string_view> codes;
@@ -867,12 +884,12 @@ private:
                 const std::string products = array_of(codes);
                 expect_rows(check({products.c_str()}, {}), all, "products found");
                 begin({}, {});
-                expect_rows(number_taken({}, {}), 0, "receipts of that number");
-                expect_rows(write_header({}, {}), 1, "headers written");
+                const std::string input_id = number();
+                expect_rows(write_header({input_id.c_str(), amount.c_str()}, {}), 1, "headers written");
                 std::string data;
                 std::size_t row = 0;
                 draw_ids({count.c_str()}, [&](Floor::Row id) {
-                    data.append(id[0]).append("\tX");
+                    data.append(id[0]).append(1, '\t').append(input_id);
                     for (const std::string& cell : rows.at(row++)) data.append(1, '\t').append(cell);
                     data.push_back('\n');
                 });
@@ -880,7 +897,7 @@ private:
                 expect_rows(floor_->copy("copy Tinput_product (line_id, input_id, " + names + ") from stdin", data),
                             all, "lines written");
                 commit({}, {});
-                log({}, {});
+                log({input_id.c_str()}, {});
             });
         }
         if (saved_books() != saved_books_.at(lines)) throw std::runtime_error("the save's floor stored other books");
@@ -890,7 +907,7 @@ private:
     void import_or_save(const std::string& name, bool saving) {
         const auto floor = [&](int lines) { return saving ? save_floor(lines) : import_floor(lines); };
         const auto [program, base] = in_turn(
-            on_postgres_ ? 7 : 11, [&] { return import_or_save(large, saving); }, [&] { return floor(large); });
+            on_postgres_ ? 5 : 11, [&] { return import_or_save(large, saving); }, [&] { return floor(large); });
         const auto [program_most, base_most] = in_turn(
             3, [&] { return import_or_save(widest_workbook, saving); }, [&] { return floor(widest_workbook); });
         report(name + ", 20,000 lines", program, base, "floor", 1.2);
@@ -1091,12 +1108,11 @@ private:
         };
         const auto [program_times, floor_times] = in_turn(5, program, floor);
         report(name, program_times, floor_times, "floor", limit);
+        if (memory_limit == 0) return;
         std::printf("%-46s %9.1f MB  %-10s %9.1f MB  %5.2f x", (name + ", memory").c_str(), median(program_memory),
                     "floor", median(floor_memory), median(program_memory) / median(floor_memory));
-        if (memory_limit > 0) {
-            std::printf("  at most %.1f%s", memory_limit,
-                        median(program_memory) / median(floor_memory) <= memory_limit ? "" : "  MISSED");
-        }
+        std::printf("  at most %.1f%s", memory_limit,
+                    median(program_memory) / median(floor_memory) <= memory_limit ? "" : "  MISSED");
         std::printf("\n");
         std::fflush(stdout);
     }
