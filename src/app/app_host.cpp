@@ -30,7 +30,7 @@ std::optional<decltype(Asking::result)> ask(Host& host, const Arguments&... argu
 }  // namespace
 
 AppHost::AppHost(Screen& screen, Transaction& sqlca, Globals globals, Clock clock)
-    : desktop_(screen),
+    : desktop_(screen, &sqlca.connection()),
       sqlca_(sqlca),
       globals_(std::move(globals)),
       clock_(std::move(clock)),
@@ -163,9 +163,9 @@ std::optional<std::vector<std::string>> AppHost::input_columns(const DataWidget&
 }
 
 void AppHost::save_as(const DataWidget& dw) {
-    const auto path = desktop_.screen().choose_file({.title = "导出",
-                                                     .filter = "excel文件(*.xlsx),*.xlsx",
-                                                     .save_as = std::string(dw.window().look().title) + ".xlsx"});
+    const auto path = desktop_.choose_file({.title = "导出",
+                                            .filter = "excel文件(*.xlsx),*.xlsx",
+                                            .save_as = std::string(dw.window().look().title) + ".xlsx"});
     if (!path) return;
 
     const auto& columns = dw.definition().columns;

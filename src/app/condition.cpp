@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "platform/text.h"
 #include "platform/transaction.h"
 
 namespace stockbook {
@@ -46,8 +45,8 @@ std::optional<std::string> test_for(const Criterion& criterion, const Dialect& d
     const auto value = coded ? std::optional(coded->value) : Value::parse(column->type, typed);
     if (!value || value->is_null()) return {};
     // A date alone stands for its day; typed with a time, even midnight, it is that moment.
-    if (const auto day = Date::parse(trimmed(typed)); day && value->date())
-        return compared_with_day(column->source, comparison, *day);
+    if (const auto day = Value::parse(Type::date, typed); day && day->date() && value->date())
+        return compared_with_day(column->source, comparison, *day->date());
     const std::string_view as_number = column->type == Type::decimal ? dialect.as_number : "";
     return compared(column->source + std::string(as_number), comparison, value->text());
 }

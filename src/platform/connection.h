@@ -85,20 +85,10 @@ struct Dialect {
     // empty where a join with `argument_rows` serves as well.
     std::string_view in_texts;
     // Stands in a from clause for many rows of so many columns, bound as the arguments that `row_arguments` makes of
-    // them: a table `r` whose columns `c0`, `c1` and so on hold texts, and whose integer `n` counts the rows from 1.
+    // them; only `many_rows.h` builds statements with them: a table `r` whose columns `c0`, `c1` and so on hold texts,
+    // and whose integer `n` counts the rows from 1.
     std::string (*argument_rows)(std::size_t columns) = nullptr;
     Record (*row_arguments)(const std::vector<Record>& rows, std::size_t columns) = nullptr;
-
-    // A column of `argument_rows`, as a value of the column's type.
-    std::string cell(std::size_t index, Type type) const {
-        const std::string text = "r.c" + std::to_string(index);
-        const std::string_view name = type == Type::integer    ? "bigint"
-                                      : type == Type::decimal  ? decimal_type
-                                      : type == Type::date     ? date_type
-                                      : type == Type::datetime ? datetime_type
-                                                               : "";
-        return name.empty() ? text : "cast(" + text + " as " + std::string(name) + ")";
-    }
 };
 
 // One database behind its own library. Every failure is a DatabaseError.
@@ -119,6 +109,8 @@ public:
     virtual std::string description() const = 0;
     // The role that logged in, where the database has logins.
     virtual std::optional<std::string> login() const = 0;
+    // Whether the path names one of the files in which the database keeps its work, by another name too.
+    virtual bool holds_file(const std::string& path) const = 0;
 };
 
 // A stored text as a value of its column's type.

@@ -308,21 +308,15 @@ Value DataStore::next_revision(const Row& row) const {
     return row.stored(*revision_).integer().value_or(0) + 1;
 }
 
-std::string DataStore::cell(std::size_t index, std::size_t column) const {
-    return transaction_.connection().dialect().cell(index, definition_.columns[column].type);
+SentColumn DataStore::sent(std::size_t column) const {
+    return {definition_.columns[column].name, definition_.columns[column].type};
 }
 
-// Each row sends the cells that it writes and then its identity, which starts at `index`.
-std::string DataStore::identity_of_rows(std::size_t index) const {
-    const auto qualified = [this](std::size_t column) {
-        return definition_.table + "." + definition_.columns[column].name;
-    };
-    std::string clause = " where " + qualified(identity_.front()) + " = " + cell(index, identity_.front());
-    for (std::size_t guard = 1; guard < identity_.size(); ++guard) {
-        clause +=
-            " and " + qualified(identity_[guard]) + " is not distinct from " + cell(index + guard, identity_[guard]);
-    }
-    return clause;
+std::vector<SentColumn> DataStore::sent_columns(const std::vector<std::size_t>& columns) const {
+    std::vector<SentColumn> named;
+    named.reserve(columns.size());
+    for (const std::size_t column : columns) named.push_back(sent(column));
+    return named;
 }
 
 Record DataStore::cells_of(const Row& row, std::uint64_t columns) const {
@@ -360,32 +354,30 @@ std::vector<Value> DataStore::insert_stored(const std::vector<const Row*>& rows)
     const auto names = joined(columns, ", ", [this](std::size_t column) { return definition_.columns[column].name; });
     const std::string returning = definition_.generated_key ? " returning " + definition_.key : "";
 
-    std::vector<Value> keys;
-    const auto take_key = [&keys](Record& row) { keys.push_back(std::move(row.front())); };
     if (rows.size() == 1) {
         if (insert_sql_.empty()) {
             insert_sql_ = "insert into " + definition_.table + " (" + names + ") values (" +
                           sql_placeholders(columns.size()) + ")" + returning;
         }
-        transaction_.select(insert_sql_, cells_of(*rows.front(), ours), take_key);
-        return keys;
+        std::vector<Value> key;
+        transaction_.select(insert_sql_, cells_of(*rows.front(), ours),
+                            [&key](Record& row) { key.push_back(std::move(row.front())); });
+        return key;
     }
 
-    if (insert_rows_sql_.empty()) {
-        std::vector<std::string> cells;
-        for (std::size_t index = 0; index < columns.size(); ++index) cells.push_back(cell(index, columns[index]));
-        insert_rows_sql_ = "insert into " + definition_.table + " (" + names + ") select " + joined(cells, ", ") +
-                           " from " + transaction_.connection().dialect().argument_rows(columns.size()) + returning;
+    if (insert_rows_.empty()) {
+        insert_rows_ = ManyRows::insert(transaction_, definition_.table, sent_columns(columns),
+                                        definition_.generated_key ? definition_.key : "");
     }
     std::vector<Record> values;
     values.reserve(rows.size());
     for (const Row* row : rows) values.push_back(cells_of(*row, ours));
-    const long inserted = transaction_.connection().run(
-        insert_rows_sql_, transaction_.connection().dialect().row_arguments(values, columns.size()),
-        definition_.generated_key ? take_key : RecordSink());
-    if (definition_.generated_key ? keys.size() != rows.size() : inserted != std::ssize(rows)) {
-        throw DatabaseError("新增的记录未能全部写入");
+    constexpr std::string_view unmet = "新增的记录未能全部写入";
+    if (!definition_.generated_key) {
+        insert_rows_.write(transaction_, values, unmet);
+        return {};
     }
+    std::vector<Value> keys = insert_rows_.write_returning(transaction_, values, unmet);
     // The database numbers the rows as they come, and in rising order.
     std::ranges::sort(keys);
     return keys;
@@ -405,15 +397,14 @@ void DataStore::update_stored(std::uint64_t columns, const std::vector<const Row
         return write_one(sql, cells_of(*rows.front(), columns), *rows.front());
     }
 
-    std::string& sql = update_rows_sql_[columns];
-    if (sql.empty()) {
-        std::vector<std::string> assignments;
-        for (std::size_t index = 0; index < named.size(); ++index) {
-            assignments.push_back(definition_.columns[named[index]].name + " = " + cell(index, named[index]));
+    ManyRows& statement = update_rows_[columns];
+    if (statement.empty()) {
+        std::vector<Match> found_by{{sent(identity_.front()).name, sent(identity_.front()).type}};
+        for (std::size_t guard = 1; guard < identity_.size(); ++guard) {
+            const SentColumn column = sent(identity_[guard]);
+            found_by.push_back({column.name, column.type, Match::By::value_or_null});
         }
-        sql = "update " + definition_.table + " set " + joined(assignments, ", ") + " from " +
-              transaction_.connection().dialect().argument_rows(named.size() + identity_.size()) +
-              identity_of_rows(named.size());
+        statement = ManyRows::update(transaction_, definition_.table, sent_columns(named), found_by);
     }
     std::vector<Record> values;
     values.reserve(rows.size());
@@ -421,7 +412,7 @@ void DataStore::update_stored(std::uint64_t columns, const std::vector<const Row
         Record& each = values.emplace_back(cells_of(*row, columns));
         for (const std::size_t column : identity_) each.push_back(row->stored(column));
     }
-    write_rows(sql, values);
+    statement.write(transaction_, values, changed_elsewhere);
 }
 
 // A guarded row is deleted on its own, so that each guard is tested.
@@ -434,9 +425,8 @@ void DataStore::delete_stored(const std::vector<const Row*>& rows) {
     std::vector<Record> keys;
     keys.reserve(rows.size());
     for (const Row* row : rows) keys.push_back({row->stored(identity_.front())});
-    write_rows("delete from " + definition_.table + " where " + definition_.key + " in (select " +
-                   cell(0, identity_.front()) + " from " + transaction_.connection().dialect().argument_rows(1) + ")",
-               keys);
+    ManyRows::remove(transaction_, definition_.table, sent(identity_.front()))
+        .write(transaction_, keys, changed_elsewhere);
 }
 
 std::string DataStore::identity_clause() const {
@@ -448,14 +438,6 @@ std::string DataStore::identity_clause() const {
 void DataStore::write_one(std::string_view sql, Record arguments, const Row& row) {
     for (const std::size_t column : identity_) arguments.push_back(row.stored(column));
     if (transaction_.execute(sql, arguments) != 1) throw DatabaseError(std::string(changed_elsewhere));
-}
-
-void DataStore::write_rows(const std::string& sql, const std::vector<Record>& rows) {
-    const std::size_t columns = rows.front().size();
-    if (transaction_.execute(sql, transaction_.connection().dialect().row_arguments(rows, columns)) !=
-        std::ssize(rows)) {
-        throw DatabaseError(std::string(changed_elsewhere));
-    }
 }
 
 }  // namespace stockbook

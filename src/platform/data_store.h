@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/definition.h"
+#include "platform/many_rows.h"
 #include "platform/text.h"
 #include "platform/transaction.h"
 
@@ -138,14 +139,13 @@ private:
     std::uint64_t written_columns(const Row& row) const;
     std::vector<std::size_t> columns_in(std::uint64_t columns) const;
     Record cells_of(const Row& row, std::uint64_t columns) const;
-    std::string cell(std::size_t index, std::size_t column) const;
+    SentColumn sent(std::size_t column) const;
+    std::vector<SentColumn> sent_columns(const std::vector<std::size_t>& columns) const;
     std::vector<Value> insert_stored(const std::vector<const Row*>& rows);
     void update_stored(std::uint64_t columns, const std::vector<const Row*>& rows);
     void delete_stored(const std::vector<const Row*>& rows);
     std::string identity_clause() const;
-    std::string identity_of_rows(std::size_t index) const;
     void write_one(std::string_view sql, Record arguments, const Row& row);
-    void write_rows(const std::string& sql, const std::vector<Record>& rows);
 
     Transaction& transaction_;
     Definition definition_;
@@ -169,10 +169,10 @@ private:
     std::vector<std::size_t> identity_;
     std::optional<std::size_t> revision_;
     std::string insert_sql_;
-    std::string insert_rows_sql_;
+    ManyRows insert_rows_;
     // By the set of columns that they write, for one row and for many.
     std::map<std::uint64_t, std::string> update_sql_;
-    std::map<std::uint64_t, std::string> update_rows_sql_;
+    std::map<std::uint64_t, ManyRows> update_rows_;
     mutable std::optional<Decimal> sum_;
 };
 

@@ -23,6 +23,12 @@ public:
         return value;
     }
 
+    bool skip(std::string_view word) {
+        if (!rest_.starts_with(word)) return false;
+        rest_.remove_prefix(word.size());
+        return true;
+    }
+
     bool skip(char one, char other = 0) {
         if (!rest_.starts_with(one) && !(other != 0 && rest_.starts_with(other))) return false;
         rest_.remove_prefix(1);
@@ -33,8 +39,20 @@ public:
         if (!skip(one, other)) failed_ = true;
     }
 
+    // "2024-03-02", "2024/3/2", "2024年3月2日" or "20240302".
     std::optional<Date> date() {
         const int year = number(4, 4);
+        if (!rest_.empty() && rest_.front() >= '0' && rest_.front() <= '9') {
+            const int month = number(2, 2);
+            return Date::of(year, month, number(2, 2));
+        }
+        if (skip("年")) {
+            const int month = number(1, 2);
+            if (!skip("月")) failed_ = true;
+            const int day = number(1, 2);
+            skip("日");
+            return Date::of(year, month, day);
+        }
         expect('-', '/');
         const int month = number(1, 2);
         expect('-', '/');

@@ -12,7 +12,7 @@ namespace stockbook {
 class Date {
 public:
     static std::optional<Date> of(int year, int month, int day);
-    // "2024-03-01"; also "2024-3-1" and "2024/3/1".
+    // "2024-03-01"; also "2024-3-1", "2024/3/1", "2024年3月1日" and "20240301".
     static std::optional<Date> parse(std::string_view text);
 
     std::chrono::year_month_day calendar() const { return day_; }

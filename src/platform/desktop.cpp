@@ -54,6 +54,24 @@ void Desktop::hyperlinktourl(const std::string& address) {
     if (!screen_.browse(address)) status("找不到或无法打开页面：" + local_page(address));
 }
 
+// An export or a PDF written over the database would end the books, while the connection went on answering from
+// what it holds in memory.
+bool Desktop::may_write(const std::string& path) {
+    if (!books_ || !books_->holds_file(path)) return true;
+    status("不能写入 " + path + "：它是程序正在使用的数据库文件");
+    return false;
+}
+
+std::optional<std::string> Desktop::choose_file(const FileRequest& request) {
+    auto path = screen_.choose_file(request);
+    if (path && !request.save_as.empty() && !may_write(*path)) return {};
+    return path;
+}
+
+bool Desktop::print(const Printout& printout) {
+    return screen_.print(printout, [this](const std::string& path) { return may_write(path); });
+}
+
 // A timer can still press a button while a box is showing, as after two quick access keys.
 void Desktop::dispatch(Window& window, const std::function<void()>& action) {
     // The action may close the window under its own feet.

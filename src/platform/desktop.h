@@ -5,13 +5,16 @@
 
 namespace stockbook {
 
+class Connection;
+
 // The file that a page's address names, also when it is written with backslashes.
 std::string local_page(const std::string& address);
 
 // The open windows, the status line, and the boxes that the windows show.
 class Desktop {
 public:
-    explicit Desktop(Screen& screen) : screen_(screen) {}
+    // The files of `books`, where given, are never written over.
+    explicit Desktop(Screen& screen, const Connection* books = nullptr) : screen_(screen), books_(books) {}
 
     // Runs the window's `open` and shows it. For a modal window it returns when that is closed.
     void open(const std::shared_ptr<Window>& window);
@@ -25,6 +28,9 @@ public:
     bool confirm(std::string text) { return screen_.ask({"提示", std::move(text)}) == Answer::yes; }
     Answer ask_or_cancel(std::string text) { return screen_.ask({"提示", std::move(text), true}); }
     void hyperlinktourl(const std::string& address);
+    // A file to read, or one to write that is not the database's own.
+    std::optional<std::string> choose_file(const FileRequest& request);
+    bool print(const Printout& printout);
     Screen& screen() { return screen_; }
 
     // Says what needs no box: why something was not done, or went wrong. It stands until the clerk's next action.
@@ -46,7 +52,10 @@ private:
     void remove(Window& window);
     void activate(Window& window);
 
+    bool may_write(const std::string& path);
+
     Screen& screen_;
+    const Connection* books_;
     std::vector<std::shared_ptr<Window>> windows_;
     struct Status {
         std::string text;

@@ -17,9 +17,14 @@ void act_in(DataWidget& dw, const std::function<void()>& action) {
     });
 }
 
-void select(DataWidget& dw, int row, Selecting selecting) {
+// Shift extends the selection from its anchor, and where nothing is selected yet, from the row where the cursor stood.
+void select(DataWidget& dw, int from, int row, Selecting selecting) {
     if (!dw.settings.ib_mutiselected) selecting = Selecting::only;
-    if (selecting != Selecting::extend || !dw.has_row(dw.selection_anchor)) dw.selection_anchor = row;
+    if (selecting != Selecting::extend) {
+        dw.selection_anchor = row;
+    } else if (!dw.has_row(dw.selection_anchor) || dw.selected_rows().empty()) {
+        dw.selection_anchor = dw.has_row(from) ? from : row;
+    }
     if (selecting == Selecting::toggle) return dw.selectrow(row, !dw.isselected(row));
     const auto [first, last] = std::minmax(row, dw.selection_anchor);
     for (int each = 1; each <= dw.rowcount(); ++each) dw.selectrow(each, each >= first && each <= last);
@@ -103,6 +108,10 @@ void tab(Window& window, Direction direction) {
     });
 }
 
+void step_to(Control& control) {
+    act(control.window(), [&] { control.window().move_focus(control); });
+}
+
 void focus(DataWidget& dw) {
     act_in(dw, [] {});
 }
@@ -110,9 +119,10 @@ void focus(DataWidget& dw) {
 void click(DataWidget& dw, int row, std::size_t column, Selecting selecting) {
     act_in(dw, [&] {
         if (!dw.has_row(row)) return;
+        const int from = dw.getrow();
         dw.setrow(row);
         dw.setcolumn(column);
-        if (dw.settings.ib_rowselect && selecting != Selecting::nothing) select(dw, row, selecting);
+        if (dw.settings.ib_rowselect && selecting != Selecting::nothing) select(dw, from, row, selecting);
     });
 }
 

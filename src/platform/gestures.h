@@ -17,6 +17,8 @@ void close(Window& window);
 void choose(Window& window, const Menu::Item& item);
 // To the next editable cell, and after the last one to the next control.
 void tab(Window& window, Direction direction);
+// To that control, as an arrow key goes from button to button.
+void step_to(Control& control);
 
 // A click on the DataWidget that meets no cell.
 void focus(DataWidget& dw);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ struct FileRequest {
     std::string save_as;
 };
 
+// Whether a file that the clerk has chosen may be written; where not, it has said why.
+using MayWrite = std::function<bool(const std::string& path)>;
+
 // Whatever puts windows and boxes in front of the clerk. It reads their state, and reports what she does by calling
 // the functions of gestures.h.
 class Screen {
@@ -46,7 +50,8 @@ public:
 
     // These return false when the page is missing, the clerk has cancelled, or the file could not be written.
     virtual bool browse(const std::string& address) = 0;
-    virtual bool print(const Printout& printout) = 0;
+    // A printer that writes a file writes only one that `may_write` lets through.
+    virtual bool print(const Printout& printout, const MayWrite& may_write) = 0;
     virtual bool write_pdf(const Printout& printout, const std::string& path) = 0;
     virtual void printer_setup() = 0;
 };

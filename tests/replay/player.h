@@ -27,7 +27,7 @@ private:
     std::optional<std::string> choose_file(const FileRequest& request) override;
     bool browse(const std::string& address) override;
     // No test reaches a printer.
-    bool print(const Printout& /*printout*/) override { return true; }
+    bool print(const Printout& /*printout*/, const MayWrite& /*may_write*/) override { return true; }
     void printer_setup() override {}
     bool write_pdf(const Printout& printout, const std::string& path) override {
         return hands_.write_pdf(printout, path);

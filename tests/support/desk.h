@@ -49,7 +49,7 @@ private:
     Answer ask(const Question& question) override;
     std::optional<std::string> choose_file(const FileRequest& request) override { return hands_.choose(request, file); }
     bool browse(const std::string& /*address*/) override { return false; }
-    bool print(const Printout& /*printout*/) override { return false; }
+    bool print(const Printout& /*printout*/, const MayWrite& /*may_write*/) override { return false; }
     bool write_pdf(const Printout& printout, const std::string& path) override {
         return hands_.write_pdf(printout, path);
     }

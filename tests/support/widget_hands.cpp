@@ -52,6 +52,7 @@ WidgetHands::Display::Display() {
 
 int WidgetHands::AnsweringScreen::run_box(QDialog& box) {
     box.show();
+    if (hands.looking) hands.looking(box);
     respond(box);
     return box.result();
 }

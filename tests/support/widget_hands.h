@@ -29,6 +29,8 @@ public:
     void key(Window& window, Qt::Key key, Qt::KeyboardModifiers modifiers = {});
     void write(Window& window, const std::string& text);
     qt::WindowView& view_of(const Window& window);
+    // Sees each box and dialog of Qt's own as it shows, before it is answered.
+    std::function<void(QDialog&)> looking;
 
 private:
     // Where a click lands.
@@ -43,15 +45,17 @@ private:
     };
 
     struct AnsweringScreen : qt::QtScreen {
+        explicit AnsweringScreen(WidgetHands& its_hands) : hands(its_hands) {}
         int run_box(QDialog& box) override;
 
+        WidgetHands& hands;
         std::function<void(QDialog&)> respond;
     };
 
     Spot cell(DataWidget& dw, int row, std::size_t column, bool its_button = false);
 
     Display display_;
-    AnsweringScreen screen_;
+    AnsweringScreen screen_{*this};
 };
 
 }  // namespace stockbook::test

@@ -21,6 +21,7 @@ public:
     const Dialect& dialect() const override { return real_->dialect(); }
     std::string description() const override { return real_->description(); }
     std::optional<std::string> login() const override { return real_->login(); }
+    bool holds_file(const std::string& path) const override { return real_->holds_file(path); }
 
 private:
     Connection& watched(std::string_view sql) {

@@ -95,10 +95,17 @@ class CommandLine(unittest.TestCase):
             database.execute("create table Tcustomer (id integer primary key, name text)")
             database.execute("insert into Tcustomer (name) values ('李明')")
         database.close()
+        # An empty file whose text encoding another program has fixed.
+        utf16 = self.folder / "utf16.db"
+        with sqlite3.connect(utf16) as database:
+            database.execute("pragma encoding = 'UTF-16le'")
+            database.execute("create table t (a)")
+            database.execute("drop table t")
+        database.close()
         letter = self.folder / "letter.txt"
         letter.write_text("This is no database. " * 100)
         cases = ((newer, "数据库的结构版本是 2"), (newer_journal, "数据库的结构版本是 2"), (foreign, "另一个程序"),
-                 (letter, "无法使用数据库"))
+                 (utf16, "UTF-16le"), (letter, "无法使用数据库"))
         for path, reason in cases:
             with self.subTest(path.name):
                 self.assert_refused_untouched(reason, "--database", path)

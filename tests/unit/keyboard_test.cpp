@@ -3,6 +3,7 @@
 #include <QTest>
 #include <fstream>
 
+#include "app/main_window.h"
 #include "platform/qt/grid_view.h"
 #include "support/widget_hands.h"
 #include "unit/at_a_desk.h"
@@ -112,17 +113,32 @@ TEST_F(Keyboard, ALatePressDoesNothingBehindADialog) {
     EXPECT_EQ(desk.top().name(), "w_input_input");
 }
 
+// Down goes from the search box to the list. Space picks a row, and Shift reaches from the row picked last, or where
+// none is, from the row where the cursor stood.
 TEST_F(Keyboard, ProductsArePickedWithoutTheMouse) {
-    desk.in_dialog = [this](Window& /*picker*/) {
-        write("螺");
-        key(Qt::Key_Down);
-        key(Qt::Key_Space);
-        key(Qt::Key_Down, Qt::ShiftModifier);
-        key(Qt::Key_Return);
+    const auto picked_by = [this](const std::function<void()>& keys) {
+        desk.close_all();
+        desk.open("w_input_input");
+        desk.in_dialog = [&](Window& /*picker*/) {
+            keys();
+            key(Qt::Key_Return);
+        };
+        hands.click_row(desk.control("dw_detail"), 1, false);
+        key(Qt::Key_F4);
+        return Desk::show(desk.control("dw_detail"), {"product_id"});
     };
-    hands.click_row(desk.control("dw_detail"), 1, false);
-    key(Qt::Key_F4);
-    EXPECT_EQ(Desk::show(desk.control("dw_detail"), {"product_id"}), (Texts{"P1", "P3"}));
+    EXPECT_EQ(picked_by([this] {
+                  write("螺");
+                  key(Qt::Key_Down);
+                  key(Qt::Key_Space);
+                  key(Qt::Key_Down, Qt::ShiftModifier);
+              }),
+              (Texts{"P1", "P3"}));
+    EXPECT_EQ(picked_by([this] {
+                  key(Qt::Key_Down);
+                  key(Qt::Key_Down, Qt::ShiftModifier);
+              }),
+              (Texts{"P1", "P2"}));
 }
 
 TEST_F(Keyboard, TheRightButtonAddsALine) {
@@ -143,6 +159,25 @@ TEST_F(Keyboard, NoOtherRowStaysHighlightedAfterASort) {
     };
     hands.click_cell_button(desk.control("dw_detail"), 1, 0);
     EXPECT_EQ(Desk::show(desk.control("dw_detail"), {"product_id"}), Texts{"P3"});
+}
+
+// The main window's fifteen buttons stand in five groups side by side, each a column of three; Tab goes down a
+// column, and the arrows go where they point.
+TEST(MainWindowKeys, ArrowsMoveAmongTheButtonsAsTheyStand) {
+    WidgetHands hands;
+    Desk desk{hands};
+    desk.host().desktop().open(std::make_shared<MainWindow>(desk.host()));
+    Texts visited;
+    for (const Qt::Key each : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up, Qt::Key_Up, Qt::Key_Left,
+                               Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down,
+                               Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Left, Qt::Key_Tab}) {
+        hands.key(desk.top(), each);
+        visited.push_back(desk.top().focus()->name());
+    }
+    EXPECT_EQ(visited, (Texts{"w_output_input", "w_output_check", "w_input_check", "w_input_input", "w_input_input",
+                              "w_input_input", "w_output_input", "w_move_input", "w_check_input", "w_check_start",
+                              "w_check_start", "w_check_print", "w_check_end", "cb_exit", "w_check_end", "w_check_list",
+                              "w_check_start"}));
 }
 
 TEST(HelpPage, IsFoundByAnAddressWithBackslashes) {

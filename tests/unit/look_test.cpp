@@ -8,6 +8,7 @@
 #include <QFileSystemModel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -95,6 +96,39 @@ TEST_F(Look, AWindowKeepsTheSizeThatItsControlsNeed) {
     QTest::qWait(50);
     EXPECT_GE(box.width(), box.minimumSizeHint().width());
     EXPECT_GE(box.height(), box.minimumSizeHint().height());
+}
+
+// However long, the text of a notice or a question shows whole, in lines of a readable length, on the screen.
+TEST_F(Look, ABoxShowsItsWholeText) {
+    std::vector<std::string> seen;
+    hands.looking = [&seen](QDialog& box) {
+        const auto* label = box.findChild<QLabel*>("qt_msgbox_label");
+        ASSERT_NE(label, nullptr);
+        const std::string text = label->text().toStdString();
+        seen.push_back(text);
+        const QRect room = box.screen()->availableGeometry();
+        const QRect shown = label->contentsRect();
+        const QRect needed =
+            label->fontMetrics().boundingRect(shown, label->wordWrap() ? Qt::TextWordWrap : 0, label->text());
+        EXPECT_LE(needed.width(), shown.width()) << text;
+        EXPECT_LE(needed.height(), shown.height()) << text;
+        EXPECT_TRUE(box.rect().contains(label->geometry())) << text;
+        EXPECT_LE(box.width(), std::min(room.width(), 640)) << text;
+        EXPECT_LE(box.height(), room.height()) << text;
+    };
+    const Texts texts{
+        "保存成功!",
+        "请将第1行与第2行数据并入同一行！",
+        "第2行，产品代码为:螺丝A1 在产品资料中不存在，继续否？",
+        "P1 产品帐存数量与当前实际库存数量不相同！请检查所选仓库及是否重复盘点！",
+        "第12行，产品代码为:GB/T5783-2000-M12x80-8.8级-热镀锌-不锈钢304-六角头螺栓全螺纹 在产品资料中不存在，继续否？"
+        "P1 产品帐存数量与当前实际库存数量不相同！请检查所选仓库及是否重复盘点！请检查所选仓库及是否重复盘点！",
+    };
+    for (const std::string& text : texts) {
+        hands.dismiss("提示", text);
+        hands.answer({.title = "提示", .text = text, .can_cancel = true}, Answer::cancel);
+    }
+    EXPECT_EQ(seen.size(), 2 * texts.size());
 }
 
 TEST_F(Look, AReportOfWorkDoneLooksUnlikeAReasonWhyItFailed) {

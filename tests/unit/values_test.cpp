@@ -27,7 +27,7 @@ TEST(Decimal, TakesOnlyWhatItHoldsExactly) {
         {"1e3", "refused"},       {".", "refused"},
         {"1.2.3", "refused"},     {"0." + std::string(34, '0') + "1", "refused"},
         {"1,000", "refused"},     {"NaN", "refused"},
-        {"--1", "refused"},       {"１２", "refused"},
+        {"--1", "refused"},       {"1 2", "refused"},
     };
     for (const auto& [typed, expected] : cases) EXPECT_EQ(parsed(Type::decimal, typed), expected) << typed;
 
@@ -125,6 +125,39 @@ TEST(Date, TakesOnlyDaysOfTheCalendar) {
     const Date last_day = Date::parse("9999-12-31").value();
     EXPECT_FALSE(last_day.plus_days(1));
     EXPECT_FALSE(last_day.plus_days(std::numeric_limits<long>::min()));
+}
+
+// As a Chinese keyboard types them: full-width in that mode, and dates in words or as eight digits.
+TEST(Value, ReadsWhatAChineseKeyboardTypes) {
+    for (const auto& [type, typed, expected] : {
+             std::tuple{Type::decimal, "２０", "20"},
+             {Type::decimal, "３．５", "3.5"},
+             {Type::decimal, "－２", "-2"},
+             {Type::decimal, "　＋１２．５０　", "12.5"},
+             {Type::decimal, "1２.５", "12.5"},
+             {Type::integer, "－１５", "-15"},
+             {Type::decimal, "２０。", "refused"},
+             {Type::decimal, "２，０００", "refused"},
+             {Type::decimal, "二十", "refused"},
+             {Type::decimal, "２ｅ３", "refused"},
+             {Type::decimal, "　", "NULL"},
+             {Type::text, "３．５", "３．５"},
+             {Type::date, "2024年3月2日", "2024-03-02"},
+             {Type::date, "２０２４年０３月０２日", "2024-03-02"},
+             {Type::date, "2024年3月2", "2024-03-02"},
+             {Type::date, "20240302", "2024-03-02"},
+             {Type::date, "２０２４－０３－０２", "2024-03-02"},
+             {Type::date, "2024年2月30日", "refused"},
+             {Type::date, "2024年3日", "refused"},
+             {Type::date, "2024年3月2日日", "refused"},
+             {Type::date, "2024032", "refused"},
+             {Type::date, "202403021", "refused"},
+             {Type::date, "2024-0302", "refused"},
+             {Type::datetime, "2024年3月2日 9:05", "2024-03-02 09:05:00"},
+             {Type::datetime, "20240302 ０９：０５", "2024-03-02 09:05:00"},
+         }) {
+        EXPECT_EQ(parsed(type, typed), expected) << typed;
+    }
 }
 
 // A text lies within its value up to 22 bytes, and elsewhere beyond.

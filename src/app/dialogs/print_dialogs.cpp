@@ -23,12 +23,12 @@ void PrintDialog::show_nothing_to_print(std::string reason) {
 }
 
 bool PrintDialog::answer() {
-    return !printable_ || desktop().screen().print(*dw_list.preview);
+    return !printable_ || desktop().print(*dw_list.preview);
 }
 
 void PrintDialog::write_pdf() {
     if (!printable_) return;
-    const auto path = desktop().screen().choose_file(
+    const auto path = desktop().choose_file(
         {.title = "另存为PDF", .filter = "PDF文件(*.pdf),*.pdf", .save_as = dw_list.preview->title + ".pdf"});
     if (!path) return;
     if (!desktop().screen().write_pdf(*dw_list.preview, *path)) return desktop().notice("无法写入文件 " + *path);

@@ -130,11 +130,10 @@ void Document::post_lines(const std::function<StockKey(const RowRef& line)>& row
     try {
         stock.write();
     } catch (const DatabaseError&) {
-        // The lines show what a posting one line at a time would have left: the lines after the one whose write
-        // failed were never reached.
-        auto value = before.begin() + static_cast<std::ptrdiff_t>((stock.failed_line() + 1) * shown.size());
-        for (std::size_t each = stock.failed_line() + 1; each < lines.size(); ++each) {
-            for (const std::string_view column : shown) lines[each].set(column, *value++);
+        // A statement for many rows does not tell which of them it failed on, so no line is shown as posted.
+        auto value = before.begin();
+        for (const RowRef& line : lines) {
+            for (const std::string_view column : shown) line.set(column, *value++);
         }
         throw;
     }

@@ -1,6 +1,9 @@
 #include "module/document/product.h"
 
+#include <array>
+
 #include "module/host/attempt.h"
+#include "platform/many_rows.h"
 
 namespace stockbook {
 
@@ -22,13 +25,12 @@ Value Product::production_date(const Value& validday_date) const {
 
 namespace {
 
-constexpr std::string_view described =
-    "name, model, specs, productarea, unit, useflag, aboutprice, bprice, price, sprice, "
-    "valid_day";
+constexpr std::array<std::string_view, 11> described{
+    "name", "model", "specs", "productarea", "unit", "useflag", "aboutprice", "bprice", "price", "sprice", "valid_day"};
 
-// The columns of `described`, from the first on.
-Product product_of(Value product_id, Record& row, std::size_t first = 0) {
-    const auto cell = [&](std::size_t column) { return std::move(row[first + column]); };
+// The columns of `described`.
+Product product_of(Value product_id, Record& row) {
+    const auto cell = [&](std::size_t column) { return std::move(row[column]); };
     return Product{std::move(product_id),
                    cell(0),
                    cell(1),
@@ -47,7 +49,7 @@ Product product_of(Value product_id, Record& row, std::size_t first = 0) {
 
 std::optional<Product> find_product(Host& host, const Value& product_id) {
     auto found =
-        look_up(host, "select " + std::string(described) + " from Tproduct where product_id = ?", {product_id});
+        look_up(host, "select " + joined(described, ", ") + " from Tproduct where product_id = ?", {product_id});
     if (!found) return {};
     return product_of(product_id, *found);
 }
@@ -58,35 +60,28 @@ TextMap<Product> find_products(Host& host, const std::vector<Value>& product_ids
     for (const Value& code : product_ids) {
         if (asked.try_emplace(code.text()).second) codes.push_back({code});
     }
-    const Dialect& dialect = host.sqlca().connection().dialect();
-    const std::string select = "select p.product_id, " + std::string(described) + " from " + dialect.argument_rows(1) +
-                               " cross join Tproduct p where p.product_id = r.c0";
     TextMap<Product> found;
     host.desktop().guarded([&] {
-        host.sqlca().select(select, dialect.row_arguments(codes, 1), [&found](Record& row) {
-            Value product_id = row[0];
-            found.insert_or_assign(product_id.text(), product_of(product_id, row, 1));
-        });
+        look_up_rows(host.sqlca(),
+                     {.table = "Tproduct", .keys = {{"product_id"}}, .columns{described.begin(), described.end()}},
+                     codes, [&](std::size_t place, Record& row) {
+                         const Value& product_id = codes[place].front();
+                         found.insert_or_assign(product_id.text(), product_of(product_id, row));
+                     });
     });
     return found;
 }
 
 std::optional<Value> UseFlags::of(const RowRef& line) {
     if (!read_) {
-        // Each line asks for its own product and is answered by its number, so that no code needs looking up here.
+        // Each line asks for its own product and is answered by its place, so that no code needs looking up here.
         const std::size_t column = lines_.column_number("product_id");
         std::vector<Record> lines;
         lines.reserve(static_cast<std::size_t>(lines_.rowcount()));
         for (int row = 1; row <= lines_.rowcount(); ++row) lines.push_back({lines_.get(row, column)});
         flags_.assign(lines.size(), std::nullopt);
-        const Dialect& dialect = sqlca_.connection().dialect();
-        sqlca_.select("select r.n, p.useflag from " + dialect.argument_rows(1) +
-                          " cross join Tproduct p where p.product_id = r.c0",
-                      dialect.row_arguments(lines, 1), [this](Record& product) {
-                          const auto row = product[0].integer();
-                          if (row && *row >= 1 && static_cast<std::size_t>(*row) <= flags_.size())
-                              flags_[static_cast<std::size_t>(*row - 1)] = std::move(product[1]);
-                      });
+        look_up_rows(sqlca_, {.table = "Tproduct", .keys = {{"product_id"}}, .columns = {"useflag"}}, lines,
+                     [this](std::size_t line, Record& product) { flags_[line] = std::move(product.front()); });
         read_ = true;
     }
     const auto row = static_cast<std::size_t>(line.number());

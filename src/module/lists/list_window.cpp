@@ -45,7 +45,13 @@ int ListWindow::follow_grid() {
 void ListWindow::view() {
     // Paging and deleting move the hidden list away from the grid.
     const int row = follow_grid();
-    if (row < 1) return desktop().notice(kind_.list.no_document_notice);
+    if (dw_list.getrow() < 1) return desktop().notice(kind_.list.no_document_notice);
+    // Deleted since the query, in a maintenance window or at another workstation, a document keeps its rows here.
+    const Value number = dw_list.current()[kind_.key];
+    const std::string find = "select 1 from " + std::string(kind_.table) + " where " + std::string(kind_.key) + " = ?";
+    if (row < 1 || !host.sqlca().select_row(find, {number})) {
+        return desktop().notice("单据 " + number.text() + " 已不存在，请重新查询！");
+    }
 
     const st_parms parms{.dw = share(dw_1), .stringparm = std::to_string(row)};
     if (auto* maintenance = dynamic_cast<MaintenanceWindow*>(desktop().find(kind_.maintenance.name))) {

@@ -2,34 +2,10 @@
 
 #include "module/host/attempt.h"
 #include "module/stock/holding.h"
-#include "platform/text.h"
+#include "module/stock/stock_pass.h"
+#include "module/stock/stock_table.h"
 
 namespace stockbook {
-
-// All stock of a product costed by weighted average lies in this batch.
-inline constexpr std::string_view pooled_batch = "000000000000";
-
-struct StockKey {
-    Value depot_id;
-    Value batchno;
-    Value product_id;
-};
-
-// Stock rows are told apart by the texts of their keys, as the database tells them apart.
-struct StockKeyHash {
-    std::size_t operator()(const StockKey& key) const;
-};
-struct SameStockKey {
-    bool operator()(const StockKey& a, const StockKey& b) const;
-};
-template <class T>
-using StockKeyMap = std::unordered_map<StockKey, T, StockKeyHash, SameStockKey>;
-
-// The figures of a stock row. The module stores no NULL there, but another program may have.
-struct StockFigures {
-    std::optional<Decimal> qty;
-    std::optional<Decimal> price;
-};
 
 // What a new stock row says about where it came from.
 struct Origin {
@@ -45,19 +21,22 @@ struct Shortage {
     Cursor cursor;
 };
 
-// The only writer of Tbatch_stock. Whoever writes holds the depot's lock, so a row cannot change between its reading
-// and its writing. A pass over a document's lines reads its rows with one statement, works out what they become here,
-// and writes them with one statement for each kind of write. What cannot be done throws StepFailure.
+// The only writer of Tbatch_stock, and its rules. A pass over a document's lines reads its rows with one statement,
+// works out here what they become, and writes them with one statement for each kind of write. Whoever writes holds the
+// depot's lock, so a row cannot change between its reading and its writing. What cannot be done throws StepFailure.
 class Stock {
 public:
-    explicit Stock(Host& host) : host_(host) {}
+    explicit Stock(Host& host) : host_(host), table_(host) {}
 
-    std::optional<StockFigures> find(const StockKey& key);
+    std::optional<StockFigures> find(const StockKey& key) { return table_.find(key); }
     // The same for many rows, in one statement.
-    std::vector<std::optional<StockFigures>> find_all(std::vector<StockKey> keys);
+    std::vector<std::optional<StockFigures>> find_all(const std::vector<StockKey>& keys);
 
-    // Starts a pass over these rows. A key without a batch number stands for a batch that is yet to be drawn.
+    // Starts a pass over the rows of these lines. A key without a batch number stands for a batch that is yet to be
+    // drawn.
     void read(const std::vector<StockKey>& keys);
+    // Tells the pass which of its lines is being posted.
+    void at_line(std::size_t line) { pass_.at_line(line); }
     // The row as the pass has it now.
     std::optional<StockFigures> figures(const StockKey& key);
     // Weighs the holding into the row, or makes the row.
@@ -70,71 +49,22 @@ public:
     void reverse(const StockKey& key, Holding correction, std::string_view negative_notice);
     // Overwrites an existing row, all but its remark.
     void replace(const StockKey& key, Holding counted, const Origin& origin);
-    // Tells the pass which of its lines is being posted.
-    void at_line(std::size_t line) { line_ = line; }
     // Ends the pass: writes what it has changed.
-    void write();
-    // After a failed write: the line whose statement would have failed had each line been written as it was posted.
-    std::size_t failed_line() const { return failed_line_; }
+    void write() { table_.write(pass_.finish()); }
 
     // A line's quantity at one of its prices; neither may be NULL.
     Holding holding(const Value& qty, const Value& price);
 
 private:
-    // What a row takes from its origin as it is made or replaced.
-    struct Provenance {
-        Value product_no;
-        Value validday_date;
-        Value remark;
-    };
-    // In the order in which each widens the one before.
-    enum class Change { none, qty, qty_and_price, all, made };
-    struct Row {
-        StockKey key;
-        // Nothing while the row does not exist.
-        std::optional<StockFigures> figures;
-        Change change = Change::none;
-        // The line that changed it first.
-        std::size_t first_line = 0;
-        Provenance provenance;
-        bool was_read = false;
-        // Where the database has the row, if it tells.
-        Value row_id;
-    };
-
-    // Reads these rows and hands each that exists to `found` with its place among them.
-    void fetch(std::vector<StockKey> keys,
-               const std::function<void(std::size_t place, StockFigures, Value row_id)>& found);
-    void fetch_products(const std::vector<StockKey>& keys,
-                        const std::function<void(std::size_t place, StockFigures, Value row_id)>& found);
     [[noreturn]] void fail(std::string reason);
     Decimal sum(const std::optional<Decimal>& held, Decimal change);
-    Row& row(const StockKey& key);
-    void weigh_in(Row& row, Holding incoming);
-    void make(Row& row, Holding figures, const Origin& origin);
-    void change(Row& row, Change change);
+    void weigh_in(PassRow& row, Holding incoming);
+    void make(PassRow& row, Holding figures, const Origin& origin);
     Value expiry(const StockKey& key, const Origin& origin);
-    // What a statement can be sent of a row.
-    enum class Cell { depot_id, batchno, product_id, qty, price, product_no, validday_date, remark, row_id };
-    // A column of Tbatch_stock and the cell of a row that it is given.
-    using Column = std::pair<std::string_view, Cell>;
-    static Value cell_of(const Row& row, Cell cell);
-    static Type type_of(Cell cell);
-    std::string row_id_of_s() const;
-    void insert_rows(const std::vector<const Row*>& rows, const std::vector<Column>& columns);
-    void update_rows(const std::vector<const Row*>& rows, const std::vector<Column>& columns);
-    void send(const std::string& sql, const std::vector<const Row*>& rows, const std::vector<Cell>& sent);
 
     Host& host_;
-    std::size_t line_ = 0;
-    std::size_t failed_line_ = 0;
-    std::vector<Row> rows_;
-    StockKeyMap<std::size_t> row_numbers_;
-    // For each line of the pass, the row that it was read for, if any.
-    std::vector<std::size_t> line_rows_;
-    std::vector<Value> products_;
-    // The shelf life of each product of the pass, read when the first is needed.
-    std::optional<TextMap<Value>> shelf_lives_;
+    StockTable table_;
+    StockPass pass_;
 };
 
 }  // namespace stockbook

@@ -73,19 +73,27 @@ public:
         if (dw_master.is_new(row) || refiled) file_under(period);
     }
 
+    // Each line meets its row as the lines before it leave it, just as the posting will.
     void confirm_posting() override {
+        StockKeyMap<StockFigures> counted;
         for (int next = 1; next <= dw_product.rowcount();) {
             std::vector<StockKey> keys;
             for (int ahead = next; dw_product.has_row(ahead); ++ahead)
                 keys.push_back(counted_row(dw_product.row(ahead)));
-            for (const auto& held : stock.find_all(std::move(keys))) {
+            const auto read = stock.find_all(keys);
+            for (std::size_t each = 0; each < keys.size(); ++each) {
                 const RowRef line = dw_product.row(next++);
-                if (!opens_batch(line)) compare_with_stock(line, held);
+                if (!opens_batch(line)) {
+                    const auto earlier = counted.find(keys[each]);
+                    compare_with_stock(line, earlier != counted.end() ? earlier->second : read[each]);
+                    counted.insert_or_assign(keys[each],
+                                             StockFigures{line["realqty"].decimal(), line["nprice"].decimal()});
+                }
                 if (has_book_stock(line)) continue;
                 if (!host.desktop().confirm(line["product_id"].text() + " 产品在库存中不存在，是否继续？")) {
                     throw StepFailure();
                 }
-                // What was read ahead is as old as the question.
+                // What was read ahead is as old as the question; the rows that earlier lines counted stay as counted.
                 break;
             }
         }

@@ -301,6 +301,8 @@ public:
 
     std::string description() const override { return description_; }
     std::optional<std::string> login() const override { return login_; }
+    // The server keeps its files where it runs, out of the workstation's reach.
+    bool holds_file(const std::string& /*path*/) const override { return false; }
 
 private:
     bool lost() const { return PQstatus(connection_.get()) != CONNECTION_OK; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/qt/reported.h"
 #include "platform/qt/to_qt.h"
 
 namespace stockbook::qt {
@@ -58,17 +59,21 @@ int GridModel::columnCount(const QModelIndex& parent) const {
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole) return {};
-    const std::size_t column = column_at(index);
-    if (const Subtotal* subtotal = subtotal_at(index.row())) return to_qt(dw_.subtotal_text(*subtotal, column));
-    const int row = row_at(index);
-    if (!dw_.has_row(row)) return {};
-    return to_qt(dw_.definition().columns[column].display_text(dw_.get(row, column)));
+    return reported(*this, dw_.window().desktop(), [&]() -> QVariant {
+        const std::size_t column = column_at(index);
+        if (const Subtotal* subtotal = subtotal_at(index.row())) return to_qt(dw_.subtotal_text(*subtotal, column));
+        const int row = row_at(index);
+        if (!dw_.has_row(row)) return {};
+        return to_qt(dw_.definition().columns[column].display_text(dw_.get(row, column)));
+    });
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Vertical) return section + 1;
-    return to_qt(dw_.definition().columns[columns_[static_cast<std::size_t>(section)]].label);
+    return reported(*this, dw_.window().desktop(), [&]() -> QVariant {
+        return to_qt(dw_.definition().columns[columns_[static_cast<std::size_t>(section)]].label);
+    });
 }
 
 }  // namespace stockbook::qt

@@ -104,10 +104,9 @@ std::unique_ptr<QApplication> start_application() {
 struct MessageBox : QMessageBox {
     MessageBox(Icon icon, std::string_view title, std::string_view text, StandardButtons buttons, QWidget* parent)
         : QMessageBox(icon, to_qt(title), to_qt(text), buttons, parent) {
-        // A text may quote a product code, and that must not be taken for markup.
+        // A text may quote a product code, and that must not be taken for markup. The box sizes itself to the
+        // text, and wraps a long one; a least width of its label would keep it from doing so.
         setTextFormat(Qt::PlainText);
-        // Around a short text the box would be too narrow for its own title.
-        setStyleSheet("QLabel#qt_msgbox_label { min-width: 12em; }");
     }
 };
 
@@ -259,12 +258,14 @@ QPrinter& QtScreen::printer() {
     return *printer_;
 }
 
-bool QtScreen::print(const Printout& printout) {
+bool QtScreen::print(const Printout& printout, const MayWrite& may_write) {
     printer().setPageRanges({});
     FilesByName names;
     QPrintDialog dialog(&printer(), top_view());
     names.cover(dialog);
     if (show_box(dialog) != QDialog::Accepted) return false;
+    const QString file = printer().outputFileName();
+    if (!file.isEmpty() && !may_write(file.toStdString())) return false;
     page_layout_ = printer().pageLayout();
     printer().setDocName(to_qt(printout.title));
     printer().setFullPage(true);

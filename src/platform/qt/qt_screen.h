@@ -26,7 +26,7 @@ public:
     std::optional<std::string> choose_file(const FileRequest& request) override;
 
     bool browse(const std::string& address) override;
-    bool print(const Printout& printout) override;
+    bool print(const Printout& printout, const MayWrite& may_write) override;
     bool write_pdf(const Printout& printout, const std::string& path) override;
     void printer_setup() override;
 

@@ -61,7 +61,7 @@ private:
 
 }  // namespace
 
-ButtonView::ButtonView(Button& button, Stage& stage) : button_(button) {
+ButtonView::ButtonView(Button& button, Stage& stage) : button_(button), stage_(stage) {
     setFocusPolicy(Qt::TabFocus);
     setAutoDefault(false);
     setDefault(button.look.is_default);
@@ -86,11 +86,43 @@ void ButtonView::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Return:
         case Qt::Key_Enter: return click();
         case Qt::Key_Left:
-        case Qt::Key_Up: focusPreviousChild(); return;
+        case Qt::Key_Up:
         case Qt::Key_Right:
-        case Qt::Key_Down: focusNextChild(); return;
+        case Qt::Key_Down:
+            if (ButtonView* next = neighbour(event->key())) stage_.perform([next] { gesture::step_to(next->button_); });
+            return;
         default: QPushButton::keyPressEvent(event);
     }
+}
+
+// The nearest button that way as the buttons stand on screen, one in line with this before any other; null at the
+// edge.
+ButtonView* ButtonView::neighbour(int key) const {
+    const auto place = [this](const QWidget& widget) { return QRect(widget.mapTo(window(), QPoint()), widget.size()); };
+    // How far apart two spans are, 0 when they overlap.
+    const auto apart = [](int first, int last, int other_first, int other_last) {
+        return std::max({0, other_first - last, first - other_last});
+    };
+    const QRect here = place(*this);
+    ButtonView* nearest = nullptr;
+    std::pair<int, int> least{};
+    for (ButtonView* other : window()->findChildren<ButtonView*>()) {
+        if (other == this || other->window() != window() || !other->isVisible() || !other->isEnabled()) continue;
+        const QRect there = place(*other);
+        const bool across = key == Qt::Key_Left || key == Qt::Key_Right;
+        const int ahead = key == Qt::Key_Right  ? there.left() - here.right()
+                          : key == Qt::Key_Left ? here.left() - there.right()
+                          : key == Qt::Key_Down ? there.top() - here.bottom()
+                                                : here.top() - there.bottom();
+        const int aside = across ? apart(here.top(), here.bottom(), there.top(), there.bottom())
+                                 : apart(here.left(), here.right(), there.left(), there.right());
+        if (ahead <= 0) continue;
+        if (const std::pair distance{aside, ahead}; !nearest || distance < least) {
+            nearest = other;
+            least = distance;
+        }
+    }
+    return nearest;
 }
 
 TextView::TextView(StaticText& text) : text_(text) {

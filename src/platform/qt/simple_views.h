@@ -19,8 +19,10 @@ public:
 
 private:
     void keyPressEvent(QKeyEvent* event) override;
+    ButtonView* neighbour(int key) const;
 
     Button& button_;
+    Stage& stage_;
 };
 
 class TextView final : public QLabel, public ControlView {

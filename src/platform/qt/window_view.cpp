@@ -11,6 +11,7 @@
 #include "platform/qt/grid_view.h"
 #include "platform/qt/simple_views.h"
 #include "platform/qt/to_qt.h"
+#include "platform/qt/wrapping_row.h"
 
 namespace stockbook::qt {
 namespace {
@@ -69,22 +70,30 @@ void WindowView::add_menus(QBoxLayout& frame) {
     }
 }
 
-void WindowView::add(QBoxLayout& box, const Layout& layout) {
+void WindowView::add(QLayout& into, const Layout& layout) {
     const int share = layout.grows ? 1 : 0;
+    auto* row = dynamic_cast<WrappingRow*>(&into);
+    auto& stack = static_cast<QBoxLayout&>(into);
+    const auto put = [&](QWidget* widget) { row ? row->add_widget(widget, share) : stack.addWidget(widget, share); };
     if (layout.kind == Layout::Kind::nothing) return;
-    if (layout.kind == Layout::Kind::stretch) return box.addStretch(1);
+    if (layout.kind == Layout::Kind::stretch) return row ? row->add_stretch() : stack.addStretch(1);
     if (layout.kind == Layout::Kind::control) {
         ControlView* view = views_[layout.control] = make_view(*layout.control);
-        return box.addWidget(view->widget(), share);
+        return put(view->widget());
+    }
+    // A row within a row runs on in it, and wraps with it.
+    if (row && layout.kind == Layout::Kind::row && layout.caption.empty() && !layout.grows) {
+        for (const Layout& part : layout.parts) add(*row, part);
+        return;
     }
 
-    auto* inner = new QBoxLayout(layout.kind == Layout::Kind::row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    QLayout* inner = layout.kind == Layout::Kind::row ? static_cast<QLayout*>(new WrappingRow) : new QVBoxLayout;
     if (layout.caption.empty()) {
-        box.addLayout(inner, share);
+        row ? row->add_layout(inner, share) : stack.addLayout(inner, share);
     } else {
         auto* group = new QGroupBox(to_qt(layout.caption));
         group->setLayout(inner);
-        box.addWidget(group, share);
+        put(group);
     }
     for (const Layout& part : layout.parts) add(*inner, part);
 }

@@ -28,7 +28,7 @@ private:
 
     void press_close_box();
     void add_menus(QBoxLayout& frame);
-    void add(QBoxLayout& box, const Layout& layout);
+    void add(QLayout& into, const Layout& layout);
     ControlView* make_view(Control& control);
     void take_size_and_place();
     void show_status(const std::string& status, bool done);

@@ -49,6 +49,22 @@ Record packed_arguments(const std::vector<Record>& rows, std::size_t columns) {
     return {std::move(packed)};
 }
 
+// SQLite's own frames cannot be unwound through: memory that runs out in a callback is its error SQLITE_NOMEM, which
+// fails the statement.
+template <auto callback>
+struct Caught;
+
+template <class... Parameters, int (*callback)(Parameters...)>
+struct Caught<callback> {
+    static int call(Parameters... parameters) noexcept {
+        try {
+            return callback(parameters...);
+        } catch (const std::bad_alloc&) {
+            return SQLITE_NOMEM;
+        }
+    }
+};
+
 // The table that `packed_rows` reads: a column for each cell, and a hidden one for the packed text.
 class ArgumentRows {
 public:
@@ -138,12 +154,12 @@ public:
 
     static constexpr sqlite3_module module{
         .iVersion = 0,
-        .xConnect = connect,
+        .xConnect = Caught<connect>::call,
         .xBestIndex = best_index,
         .xDisconnect = disconnect,
-        .xOpen = open,
+        .xOpen = Caught<open>::call,
         .xClose = close,
-        .xFilter = filter,
+        .xFilter = Caught<filter>::call,
         .xNext = next,
         .xEof = eof,
         .xColumn = column,
@@ -281,6 +297,7 @@ public:
         sqlite3_busy_handler(
             database, [](void* self, int tries) { return static_cast<Sqlite*>(self)->keep_waiting(tries) ? 1 : 0; },
             this);
+        refuse_other_encodings();
         check(sqlite3_create_collation(database, "decimal", SQLITE_UTF8, nullptr, compare_decimals));
         check(sqlite3_create_module(database, "argument_rows", &ArgumentRows::module, nullptr));
         run_once("pragma synchronous = full; pragma cache_size = -32768");
@@ -319,6 +336,12 @@ public:
     const Dialect& dialect() const override { return sqlite_dialect; }
     std::string description() const override { return path_; }
     std::optional<std::string> login() const override { return {}; }
+    bool holds_file(const std::string& path) const override {
+        const Identity target = file_at(path);
+        if (!target) return false;
+        const auto& [log, shared_memory] = files_of_the_log();
+        return target == file_at(main_path()) || target == log || target == shared_memory;
+    }
 
 private:
     void check(int result) const {
@@ -336,6 +359,17 @@ private:
         }
         if (sqlite3_db_readonly(database_.get(), "main") == 1) {
             throw DatabaseError("数据库文件 " + path_ + " 是只读的，保存不了任何工作");
+        }
+    }
+
+    // A file that another program made in UTF-16 converts our texts, and refuses any that are not valid UTF-8. A new
+    // or empty file has no encoding yet, and answers UTF-8.
+    void refuse_other_encodings() {
+        std::string encoding;
+        run_once("pragma encoding", [&encoding](Record& row) { encoding = row.at(0).text(); });
+        if (encoding != "UTF-8") {
+            throw DatabaseError("数据库文件 " + path_ + " 的文字编码是 " + encoding +
+                                "，本程序只能使用 UTF-8 编码的文件");
         }
     }
 

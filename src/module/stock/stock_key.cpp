@@ -1,0 +1,32 @@
+#include "module/stock/stock_key.h"
+
+#include <string>
+
+namespace stockbook {
+namespace {
+
+// The text of a key's part, without a copy where it is text already.
+std::string_view text_in(const Value& part, std::string& spare) {
+    if (const auto text = part.as_text()) return *text;
+    return spare = part.text();
+}
+
+}  // namespace
+
+std::size_t StockKeyHash::operator()(const StockKey& key) const {
+    std::string spare;
+    std::size_t hash = 0;
+    for (const Value* part : {&key.depot_id, &key.batchno, &key.product_id}) {
+        hash = hash * 31 + std::hash<std::string_view>()(text_in(*part, spare));
+    }
+    return hash;
+}
+
+bool SameStockKey::operator()(const StockKey& a, const StockKey& b) const {
+    std::string spare_a;
+    std::string spare_b;
+    const auto same = [&](const Value& x, const Value& y) { return text_in(x, spare_a) == text_in(y, spare_b); };
+    return same(a.product_id, b.product_id) && same(a.batchno, b.batchno) && same(a.depot_id, b.depot_id);
+}
+
+}  // namespace stockbook

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <unordered_map>
+
+#include "platform/decimal.h"
+#include "platform/value.h"
+
+namespace stockbook {
+
+// All stock of a product costed by weighted average lies in this batch.
+inline constexpr std::string_view pooled_batch = "000000000000";
+
+// A row of Tbatch_stock.
+struct StockKey {
+    Value depot_id;
+    Value batchno;
+    Value product_id;
+};
+
+// Stock rows are told apart by the texts of their keys, as the database tells them apart.
+struct StockKeyHash {
+    std::size_t operator()(const StockKey& key) const;
+};
+struct SameStockKey {
+    bool operator()(const StockKey& a, const StockKey& b) const;
+};
+template <class T>
+using StockKeyMap = std::unordered_map<StockKey, T, StockKeyHash, SameStockKey>;
+
+// The figures of a stock row. The module stores no NULL there, but another program may have.
+struct StockFigures {
+    std::optional<Decimal> qty;
+    std::optional<Decimal> price;
+};
+
+}  // namespace stockbook

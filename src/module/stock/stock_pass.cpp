@@ -1,0 +1,53 @@
+#include "module/stock/stock_pass.h"
+
+#include <limits>
+#include <utility>
+
+namespace stockbook {
+namespace {
+constexpr std::size_t no_row = std::numeric_limits<std::size_t>::max();
+}  // namespace
+
+std::vector<StockKey> StockPass::start(const std::vector<StockKey>& lines) {
+    finish();
+    rows_.reserve(lines.size());
+    row_numbers_.reserve(lines.size());
+    products_.reserve(lines.size());
+    line_rows_.assign(lines.size(), no_row);
+    std::vector<StockKey> to_read;
+    to_read.reserve(lines.size());
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        const StockKey& key = lines[line];
+        products_.push_back(key.product_id);
+        if (key.batchno.is_null()) continue;
+        const auto [number, is_new] = row_numbers_.try_emplace(key, rows_.size());
+        line_rows_[line] = number->second;
+        if (!is_new) continue;
+        rows_.push_back({.key = key, .was_read = true});
+        to_read.push_back(key);
+    }
+    return to_read;
+}
+
+PassRow& StockPass::row(const StockKey& key) {
+    // Most lines post to the row that was read for them.
+    if (line_ < line_rows_.size() && line_rows_[line_] != no_row) {
+        PassRow& read_for_line = rows_[line_rows_[line_]];
+        if (SameStockKey()(read_for_line.key, key)) return read_for_line;
+    }
+    const auto [number, is_new] = row_numbers_.try_emplace(key, rows_.size());
+    if (is_new) rows_.push_back({.key = key});
+    return rows_[number->second];
+}
+
+std::vector<PassRow> StockPass::finish() {
+    std::vector<PassRow> rows = std::exchange(rows_, {});
+    row_numbers_.clear();
+    line_rows_.clear();
+    products_.clear();
+    shelf_lives_.reset();
+    line_ = 0;
+    return rows;
+}
+
+}  // namespace stockbook

@@ -1,0 +1,177 @@
+#include "platform/many_rows.h"
+
+#include <algorithm>
+#include <cassert>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/text.h"
+
+namespace stockbook {
+namespace {
+
+constexpr std::size_t no_place = std::numeric_limits<std::size_t>::max();
+
+// A column of the sent rows, as a value of its column's type. The sent rows are the table `r` that `argument_rows`
+// stands for, with the cells in `c0`, `c1` and so on, and `n` counting the rows from 1.
+std::string cell(const Dialect& dialect, std::size_t index, Type type) {
+    const std::string text = "r.c" + std::to_string(index);
+    const std::string_view name = type == Type::integer    ? "bigint"
+                                  : type == Type::decimal  ? dialect.decimal_type
+                                  : type == Type::date     ? dialect.date_type
+                                  : type == Type::datetime ? dialect.datetime_type
+                                                           : "";
+    return name.empty() ? text : "cast(" + text + " as " + std::string(name) + ")";
+}
+
+std::string match(const Dialect& dialect, std::string_view table, const Match& found_by, std::size_t index) {
+    if (found_by.by == Match::By::row_id) {
+        assert(!dialect.row_id.empty());
+        return std::string(table) + "." + std::string(dialect.row_id) + " = cast(r.c" + std::to_string(index) + " as " +
+               std::string(dialect.row_id_type) + ")";
+    }
+    const std::string_view relation = found_by.by == Match::By::value ? " = " : " is not distinct from ";
+    return std::string(table) + "." + std::string(found_by.name) + std::string(relation) +
+           cell(dialect, index, found_by.type);
+}
+
+// Where the rows differ in their last key alone, and it is a text, a database may find them as a set of texts.
+bool as_set_of_texts(const Dialect& dialect, const LookUp& look_up, const std::vector<Record>& keys) {
+    if (dialect.in_texts.empty()) return false;
+    if (!std::ranges::all_of(look_up.keys, [](const SentColumn& key) { return key.type == Type::text; })) return false;
+    const Record& first = keys.front();
+    return std::ranges::all_of(keys, [&first](const Record& row) {
+        return row.back().as_text() && std::equal(row.begin(), row.end() - 1, first.begin());
+    });
+}
+
+// A text that the keys name twice has its places chained behind the last.
+void look_up_texts(Transaction& transaction, const LookUp& look_up, const std::string& columns,
+                   const std::vector<Record>& keys, const std::function<void(std::size_t, Record&)>& found) {
+    std::unordered_map<std::string_view, std::size_t> last_place;
+    std::vector<std::size_t> earlier_place(keys.size(), no_place);
+    std::vector<Record> texts;
+    for (std::size_t each = 0; each < keys.size(); ++each) {
+        const auto [place, is_new] = last_place.try_emplace(*keys[each].back().as_text(), each);
+        if (is_new) {
+            texts.push_back({keys[each].back()});
+        } else {
+            earlier_place[each] = std::exchange(place->second, each);
+        }
+    }
+    const Dialect& dialect = transaction.connection().dialect();
+    std::string where;
+    Record arguments;
+    for (std::size_t key = 0; key + 1 < look_up.keys.size(); ++key) {
+        where += "t." + std::string(look_up.keys[key].name) + " = ? and ";
+        arguments.push_back(keys.front()[key]);
+    }
+    arguments.push_back(std::move(dialect.row_arguments(texts, 1).front()));
+    const std::string_view text_column = look_up.keys.back().name;
+    transaction.select("select " + columns + "t." + std::string(text_column) + " from " + std::string(look_up.table) +
+                           " t where " + where + "t." + std::string(text_column) + std::string(dialect.in_texts),
+                       arguments, [&](Record& row) {
+                           const auto text = row.back().as_text();
+                           const auto place = text ? last_place.find(*text) : last_place.end();
+                           if (place == last_place.end()) throw DatabaseError("读回的行与所问的不符");
+                           row.pop_back();
+                           std::size_t each = place->second;
+                           for (; earlier_place[each] != no_place; each = earlier_place[each]) {
+                               Record copy = row;
+                               found(each, copy);
+                           }
+                           found(each, row);
+                       });
+}
+
+}  // namespace
+
+ManyRows ManyRows::insert(Transaction& transaction, std::string_view table, const std::vector<SentColumn>& columns,
+                          std::string_view returning) {
+    const Dialect& dialect = transaction.connection().dialect();
+    std::vector<std::string> cells;
+    for (std::size_t index = 0; index < columns.size(); ++index) {
+        cells.push_back(cell(dialect, index, columns[index].type));
+    }
+    std::string sql = "insert into " + std::string(table) + " (" +
+                      joined(columns, ", ", [](const SentColumn& column) { return std::string(column.name); }) +
+                      ") select " + joined(cells, ", ") + " from " + dialect.argument_rows(columns.size());
+    if (!returning.empty()) sql += " returning " + std::string(returning);
+    return {std::move(sql), columns.size()};
+}
+
+ManyRows ManyRows::update(Transaction& transaction, std::string_view table, const std::vector<SentColumn>& columns,
+                          const std::vector<Match>& found_by) {
+    const Dialect& dialect = transaction.connection().dialect();
+    std::vector<std::string> assignments;
+    for (std::size_t index = 0; index < columns.size(); ++index) {
+        assignments.push_back(std::string(columns[index].name) + " = " + cell(dialect, index, columns[index].type));
+    }
+    std::vector<std::string> matches;
+    for (std::size_t index = 0; index < found_by.size(); ++index) {
+        matches.push_back(match(dialect, table, found_by[index], columns.size() + index));
+    }
+    const std::size_t cells = columns.size() + found_by.size();
+    return {"update " + std::string(table) + " set " + joined(assignments, ", ") + " from " +
+                dialect.argument_rows(cells) + " where " + joined(matches, " and "),
+            cells};
+}
+
+ManyRows ManyRows::remove(Transaction& transaction, std::string_view table, SentColumn key) {
+    const Dialect& dialect = transaction.connection().dialect();
+    return {"delete from " + std::string(table) + " where " + std::string(key.name) + " in (select " +
+                cell(dialect, 0, key.type) + " from " + dialect.argument_rows(1) + ")",
+            1};
+}
+
+void ManyRows::write(Transaction& transaction, const std::vector<Record>& rows, std::string_view unmet) const {
+    if (rows.empty()) return;
+    const Dialect& dialect = transaction.connection().dialect();
+    if (transaction.execute(sql_, dialect.row_arguments(rows, cells_)) != std::ssize(rows)) {
+        throw DatabaseError(std::string(unmet));
+    }
+}
+
+std::vector<Value> ManyRows::write_returning(Transaction& transaction, const std::vector<Record>& rows,
+                                             std::string_view unmet) const {
+    std::vector<Value> returned;
+    if (rows.empty()) return returned;
+    returned.reserve(rows.size());
+    const Dialect& dialect = transaction.connection().dialect();
+    transaction.select(sql_, dialect.row_arguments(rows, cells_),
+                       [&returned](Record& row) { returned.push_back(std::move(row.front())); });
+    if (returned.size() != rows.size()) throw DatabaseError(std::string(unmet));
+    return returned;
+}
+
+void look_up_rows(Transaction& transaction, const LookUp& look_up, const std::vector<Record>& keys,
+                  const std::function<void(std::size_t place, Record& row)>& found) {
+    if (keys.empty()) return;
+    const Dialect& dialect = transaction.connection().dialect();
+    std::string columns;
+    for (const std::string_view column : look_up.columns) columns += "t." + std::string(column) + ", ";
+    if (look_up.with_row_id) {
+        assert(!dialect.row_id.empty());
+        columns += "t." + std::string(dialect.row_id) + ", ";
+    }
+    if (as_set_of_texts(dialect, look_up, keys)) return look_up_texts(transaction, look_up, columns, keys, found);
+
+    std::vector<std::string> matches;
+    for (std::size_t index = 0; index < look_up.keys.size(); ++index) {
+        matches.push_back("t." + std::string(look_up.keys[index].name) + " = " +
+                          cell(dialect, index, look_up.keys[index].type));
+    }
+    transaction.select("select " + columns + "r.n from " + dialect.argument_rows(look_up.keys.size()) + " cross join " +
+                           std::string(look_up.table) + " t where " + joined(matches, " and "),
+                       dialect.row_arguments(keys, look_up.keys.size()), [&](Record& row) {
+                           const auto place = row.back().integer();
+                           if (!place || *place < 1 || static_cast<std::size_t>(*place) > keys.size()) {
+                               throw DatabaseError("读回的行与所问的不符");
+                           }
+                           row.pop_back();
+                           found(static_cast<std::size_t>(*place - 1), row);
+                       });
+}
+
+}  // namespace stockbook

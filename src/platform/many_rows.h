@@ -1,0 +1,73 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/transaction.h"
+
+namespace stockbook {
+
+// A column of a table, and the type of its cells.
+struct SentColumn {
+    std::string_view name;
+    Type type = Type::text;
+};
+
+// A column by which a statement finds the table's row that a sent row stands for.
+struct Match {
+    enum class By {
+        value,
+        // NULL matches NULL.
+        value_or_null,
+        // The row id that a look-up under the unit of work's lock gave; the column's name and type are the database's.
+        row_id,
+    };
+    std::string_view name;
+    Type type = Type::text;
+    By by = By::value;
+};
+inline constexpr Match by_row_id{.by = Match::By::row_id};
+
+// A statement that writes many rows of a table at once, each row sent with a cell for each column that the statement
+// names, in that order: the columns that it writes, and then those that find the row.
+class ManyRows {
+public:
+    static ManyRows insert(Transaction& transaction, std::string_view table, const std::vector<SentColumn>& columns,
+                           std::string_view returning = {});
+    static ManyRows update(Transaction& transaction, std::string_view table, const std::vector<SentColumn>& columns,
+                           const std::vector<Match>& found_by);
+    // Deletes the rows whose `key` holds one of the sent cells.
+    static ManyRows remove(Transaction& transaction, std::string_view table, SentColumn key);
+
+    bool empty() const { return sql_.empty(); }
+    // Every sent row must meet one row of the table, else the work fails with `unmet`. Nothing is sent for no rows.
+    void write(Transaction& transaction, const std::vector<Record>& rows, std::string_view unmet) const;
+    // The same for an insert with `returning`: the returned cells, one for each row, as the database gives them.
+    std::vector<Value> write_returning(Transaction& transaction, const std::vector<Record>& rows,
+                                       std::string_view unmet) const;
+
+    ManyRows() = default;
+
+private:
+    ManyRows(std::string sql, std::size_t cells) : sql_(std::move(sql)), cells_(cells) {}
+
+    std::string sql_;
+    std::size_t cells_ = 0;
+};
+
+// Reads the rows of a table whose key columns hold the cells of one of the sent rows.
+struct LookUp {
+    std::string_view table;
+    std::vector<SentColumn> keys;
+    std::vector<std::string_view> columns;
+    // Then each row's row id, by which it is found again while the unit of work's lock holds.
+    bool with_row_id = false;
+};
+
+// Hands each row found to `found` with the place of the sent row that names it, once for each such row.
+void look_up_rows(Transaction& transaction, const LookUp& look_up, const std::vector<Record>& keys,
+                  const std::function<void(std::size_t place, Record& row)>& found);
+
+}  // namespace stockbook

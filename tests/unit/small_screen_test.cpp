@@ -1,0 +1,155 @@
+// At a display scale of 2, a screen of 1600 × 1000 pixels holds 800 × 500 logical ones. Every window and dialog fits
+// such a screen, with each control whole and in sight: a row of buttons goes on in a second line, and a form puts
+// fewer fields in a line.
+
+#include <QScreen>
+#include <QTest>
+
+#include "app/main_window.h"
+#include "platform/gestures.h"
+#include "support/widget_hands.h"
+#include "unit/at_a_desk.h"
+
+namespace stockbook::test {
+namespace {
+
+constexpr QSize small_screen{800, 500};
+
+class SmallScreen : public testing::Test {
+protected:
+    SmallScreen() {
+        desk.sql(
+            "insert into Tproduct (product_id, name, aboutprice, bprice) values "
+            "('P1', '螺丝', '0', '8'), ('P2', '胶水', '1', '15')");
+        desk.sql(
+            "insert into Tbatch_stock (depot_id, batchno, product_id, qty, price) values "
+            "('01', '202401100001', 'P2', '5', '12')");
+        for (const char* kind : {"input", "output", "move", "check"}) {
+            const std::string table = std::string("T") + kind;
+            const std::string key = std::string(kind) + "_id";
+            const std::string depot = table == "Tmove" ? "sdepot_id" : "depot_id";
+            desk.sql("insert into " + table + " (" + key + ", stat_flag, " + depot + ") values ('K1', '0', '01')");
+            desk.sql("insert into " + table + "_product (" + key + ", serial_no, product_id) values ('K1', 1, 'P1')");
+        }
+        // A modal dialog is looked at while it is open, and then closed; a query asks for everything.
+        desk.in_dialog = [this](Window& dialog) {
+            look_at(dialog);
+            if (dialog.name() == "w_condition2") return desk.click("cb_ok");
+            gesture::close(dialog);
+            if (dialog.is_open()) desk.click("cb_cancel");
+        };
+    }
+
+    // Shrunk to the small screen, or as far as it goes, the window shows every control whole.
+    void look_at(Window& window) {
+        SCOPED_TRACE(window.name());
+        looked_at.push_back(window.name());
+        qt::WindowView& view = hands.view_of(window);
+        const QRect room = view.screen()->availableGeometry();
+        EXPECT_TRUE(room.contains(view.geometry())) << "at " << view.width() << " × " << view.height();
+        EXPECT_LE(view.minimumSize().width(), small_screen.width());
+        EXPECT_LE(view.minimumSize().height(), small_screen.height());
+
+        view.resize(small_screen.boundedTo(room.size()));
+        for (int settling = 0; settling < 5; ++settling) {
+            QTest::qWait(10);
+            QApplication::processEvents();
+        }
+        EXPECT_LE(view.width(), small_screen.width());
+        EXPECT_LE(view.height(), small_screen.height());
+        for (Control* control : window.visible_controls()) {
+            const qt::ControlView* shown = view.view_of(*control);
+            if (!shown) continue;
+            const QWidget& widget = *const_cast<qt::ControlView*>(shown)->widget();
+            const QRect place(widget.mapTo(&view, QPoint()), widget.size());
+            EXPECT_TRUE(view.rect().contains(place)) << control->name() << " stands at " << place.x() << ", "
+                                                     << place.y() << " to " << place.right() << ", " << place.bottom();
+            EXPECT_GE(widget.width(), widget.minimumSizeHint().width()) << control->name();
+            EXPECT_GE(widget.height(), widget.minimumSizeHint().height()) << control->name();
+        }
+    }
+
+    void open_and_look(std::string_view name, st_parms parms = {}) {
+        desk.host().open(name, std::move(parms));
+        if (desk.top().name() == name) look_at(desk.top());
+    }
+
+    WidgetHands hands;
+    Desk desk{hands};
+    std::vector<std::string> looked_at;
+};
+
+TEST_F(SmallScreen, EveryWindowFits) {
+    desk.host().desktop().open(std::make_shared<MainWindow>(desk.host()));
+    look_at(desk.top());
+    for (const char* kind : {"input", "output", "move", "check"}) {
+        const std::string name(kind);
+        open_and_look("w_" + name + "_input");
+        open_and_look("w_" + name + "_check");
+        open_and_look("w_" + name + "_list");
+        desk.click("cb_query");
+        desk.click("cb_sort");
+        desk.click("cb_modify");
+        look_at(desk.top());
+    }
+    open_and_look("w_check_start");
+    open_and_look("w_check_end");
+    open_and_look("w_check_print");
+    desk.click("cb_5");
+    desk.click("cb_9");
+
+    desk.open("w_check_input");
+    desk.type("dw_detail", 1, "product_id", "P2");
+    open_and_look("w_basew_product");
+    open_and_look("w_base_product_select");
+    open_and_look("w_packunit_input", {.stringparm = "P1", .stringarr = {{1, "8"}, {2, "0"}}});
+    open_and_look("w_base_batchno_select", {.stringarr = {{1, "01"}, {2, "P2"}}});
+    open_and_look("w_saleprice_select", {.stringarr = {{2, "P1"}}});
+    open_and_look("w_importprice_select", {.stringarr = {{2, "P1"}}});
+    open_and_look("w_productshow", {.stringparm = "P1"});
+    open_and_look("w_print", {.stringarr = {{1, "input"}, {2, "K1"}}});
+
+    std::ranges::sort(looked_at);
+    EXPECT_EQ(looked_at, (Texts{"w_base_batchno_select",
+                                "w_base_product_select",
+                                "w_basew_product",
+                                "w_check_check",
+                                "w_check_delete",
+                                "w_check_end",
+                                "w_check_input",
+                                "w_check_list",
+                                "w_check_print",
+                                "w_check_start",
+                                "w_checkbatchno_select",
+                                "w_columns",
+                                "w_condition2",
+                                "w_condition2",
+                                "w_condition2",
+                                "w_condition2",
+                                "w_importprice_select",
+                                "w_input_check",
+                                "w_input_delete",
+                                "w_input_input",
+                                "w_input_list",
+                                "w_main",
+                                "w_move_check",
+                                "w_move_delete",
+                                "w_move_input",
+                                "w_move_list",
+                                "w_output_check",
+                                "w_output_delete",
+                                "w_output_input",
+                                "w_output_list",
+                                "w_packunit_input",
+                                "w_print",
+                                "w_print_prompt",
+                                "w_productshow",
+                                "w_saleprice_select",
+                                "w_sort",
+                                "w_sort",
+                                "w_sort",
+                                "w_sort"}));
+}
+
+}  // namespace
+}  // namespace stockbook::test
