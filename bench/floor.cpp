@@ -4,23 +4,13 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <cstring>
 #include <stdexcept>
 
 #include "figures.h"
 
 namespace stockbook::bench {
 namespace {
-
-constexpr std::uint32_t null_mark = 1U << 31;
-
-void keep_value(Kept& kept, const char* text, std::size_t size) {
-    if (!text) {
-        kept.ends.push_back(static_cast<std::uint32_t>(kept.bytes.size()) | null_mark);
-        return;
-    }
-    kept.bytes.append(text, size);
-    kept.ends.push_back(static_cast<std::uint32_t>(kept.bytes.size()));
-}
 
 std::string_view text_of(sqlite3_value* value) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
@@ -118,7 +108,7 @@ public:
             ++kept.rows;
             for (int column = 0; column < columns; ++column) {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-                keep_value(kept, text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+                kept.add(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
             }
         }
         if (sqlite3_reset(statement) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(database_.get()));
@@ -168,8 +158,8 @@ public:
             if (PQresultStatus(result) == PGRES_SINGLE_TUPLE) {
                 ++kept.rows;
                 for (int column = 0; column < PQnfields(result); ++column) {
-                    keep_value(kept, PQgetisnull(result, 0, column) ? nullptr : PQgetvalue(result, 0, column),
-                               static_cast<std::size_t>(PQgetlength(result, 0, column)));
+                    kept.add(PQgetisnull(result, 0, column) ? nullptr : PQgetvalue(result, 0, column),
+                             static_cast<std::size_t>(PQgetlength(result, 0, column)));
                 }
             } else if (PQresultStatus(result) != PGRES_TUPLES_OK) {
                 failure = PQerrorMessage(connection);
@@ -218,6 +208,19 @@ private:
 };
 
 }  // namespace
+
+void Kept::add(const char* text, std::size_t size) {
+    constexpr std::uint32_t null_mark = 1U << 31;
+    if (text && used_ + size > block) {
+        if (size > block) throw std::length_error("a value too long to keep");
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(block));
+        used_ = 0;
+    }
+    if (text) std::memcpy(blocks_.back().get() + used_, text, size);
+    used_ += text ? size : 0;
+    const auto end = static_cast<std::uint32_t>(blocks_.empty() ? 0 : (blocks_.size() - 1) * block + used_);
+    ends_.push_back(text ? end : end | null_mark);
+}
 
 std::unique_ptr<Floor> Floor::open(const std::string& database) {
     if (database.starts_with("postgresql://")) return std::make_unique<PostgresFloor>(database);

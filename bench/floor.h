@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <span>
@@ -10,12 +11,19 @@
 
 namespace stockbook::bench {
 
-// The values of a result, kept in the least room there is: their bytes one after another.
-struct Kept {
-    std::string bytes;
-    // Where each value ends in `bytes`, with the top bit set for a NULL.
-    std::vector<std::uint32_t> ends;
+// The values of a result, kept in the least room there is: their bytes one after another, in blocks that are never
+// moved, so that keeping more never holds a copy of what is kept.
+class Kept {
+public:
+    void add(const char* text, std::size_t size);
     std::size_t rows = 0;
+
+private:
+    static constexpr std::size_t block = 1 << 20;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t used_ = block;
+    // Where each value ends, with the top bit set for a NULL.
+    std::deque<std::uint32_t> ends_;
 };
 
 // The database through its own library and nothing else, as durable as the program has it. No code of the program is

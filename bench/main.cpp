@@ -731,7 +731,7 @@ private:
         const auto [program_most, base_most] = in_turn(
             3, [&] { return windows(most); }, [&] { return floor(most); });
         Times single;
-        if (on_postgres_) single = in_turn(2, [&] { return set_floor_of(kind, large, cancelling, true); })[0];
+        if (on_postgres_) single = in_turn(1, [&] { return set_floor_of(kind, large, cancelling, true); })[0];
         report(name + ", 20,000 lines", program, base, "floor", 1.5, single);
         report(name + ", 100,000 lines", program_most, base_most, "floor", 0);
         report(name + ", growth to 100,000", program_most, program, "20,000", 5.5);
