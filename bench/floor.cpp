@@ -132,7 +132,10 @@ private:
 
 class PostgresFloor final : public Floor {
 public:
-    explicit PostgresFloor(const std::string& url) : connection_(PQconnectdb(url.c_str()), PQfinish) {}
+    // With the program's planner setting, so that a few thousand keys are still looked up by index.
+    explicit PostgresFloor(const std::string& url) : connection_(PQconnectdb(url.c_str()), PQfinish) {
+        fetch(PQexec(connection_.get(), "set random_page_cost = 1.1"), {});
+    }
 
     Statement prepare(const std::string& sql) override {
         const std::string name = "s" + std::to_string(++count_);

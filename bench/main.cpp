@@ -403,6 +403,22 @@ private:
                                 "('admin', 'm', 'a', 'X', '0', 'r', '2024-03-01 09:00:00')")};
     }
 
+    // An audit's lines, written by one UPDATE each, which keeps their numbers, since they stand in order. An issue and
+    // a transfer write the cost that each line went out at, as the source depot holds it.
+    Floor::Statement lines_written(const DocumentKind& kind) {
+        const std::string table = std::string(kind.table) + "_product";
+        const std::string own = table + "." + std::string(kind.key) + " = 'X'";
+        if (&kind == &receipt) {
+            return floor_->prepare("update Tinput_product set batchno = '000000000000', serial_no = serial_no where " +
+                                   own + " and aboutprice = '0'");
+        }
+        if (&kind == &stocktake) return floor_->prepare("update Tcheck_product set serial_no = serial_no where " + own);
+        return floor_->prepare("update " + table + " set cprice = " + (on_postgres_ ? "trim_scale" : "plain_figure") +
+                               "(s.price), serial_no = " + table + ".serial_no from Tbatch_stock s where " + own +
+                               " and s.depot_id = '01' and s.batchno = " + table +
+                               ".batchno and s.product_id = " + table + ".product_id");
+    }
+
     // On SQLite: each depot's stock is written by one UPDATE … FROM over the lines, which works out its figures inside
     // SQLite with the floor's own functions, and the lines by one UPDATE.
     double floor_of(const DocumentKind& kind, int lines, bool cancelling) {
@@ -459,16 +475,7 @@ private:
                                         " and not (same_figure(coalesce(s.qty, '0'), l.accountqty) and "
                                         "same_figure(coalesce(s.price, '0'), l.oprice))");
         }
-        const std::string line_table = table + "_product";
-        const Floor::Statement write_lines = floor_->prepare(
-            &kind == &receipt ? "update Tinput_product set batchno = '000000000000', serial_no = serial_no where " +
-                                    own + " and aboutprice = '0'"
-            : &kind == &stocktake ? "update Tcheck_product set serial_no = serial_no where " + own
-                                  : "update " + line_table +
-                                        " set cprice = plain_figure(s.price), serial_no = serial_no from "
-                                        "Tbatch_stock s where " +
-                                        line_table + "." + own + " and s.depot_id = '01' and s.batchno = " +
-                                        line_table + ".batchno and s.product_id = " + line_table + ".product_id");
+        const Floor::Statement write_lines = lines_written(kind);
         const Opening opening = opening_of(table, own, cancelling);
         const Ending ending = ending_of(table, own, cancelling);
         const auto all = static_cast<std::size_t>(lines);
@@ -635,23 +642,14 @@ private:
                               : "update Tbatch_stock set " + joined(set, ", ") + " from unnest(" +
                                     joined(arrays, ", ") + ") as u (" + joined(names, ", ") + ") where ctid = u.t"));
         }
-        // The lines' ids and numbers, and the column that the kind writes beside them.
+        // One at a time, each line is given its number and the column that the kind writes beside it.
         const auto column = line_column(kind);
-        std::vector<std::string> line_set{"serial_no = u.s"};
-        std::vector<std::string> line_arrays{"cast($1 as bigint[])", "cast($2 as bigint[])"};
-        std::vector<std::string> line_names{"id", "s"};
-        if (column) {
-            line_set.push_back(column->first + " = u.c");
-            line_arrays.push_back("cast($3 as " + column->second + "[])");
-            line_names.emplace_back("c");
-        }
-        const auto write_lines = floor_->prepare(
-            one_at_a_time
-                ? "update " + table + "_product set serial_no = cast($2 as bigint)" +
-                      (column ? ", " + column->first + " = cast($3 as " + column->second + ")" : std::string()) +
-                      " where line_id = cast($1 as bigint)"
-                : "update " + table + "_product set " + joined(line_set, ", ") + " from unnest(" +
-                      joined(line_arrays, ", ") + ") as u (" + joined(line_names, ", ") + ") where line_id = u.id");
+        const auto write_lines =
+            !one_at_a_time ? lines_written(kind)
+                           : floor_->prepare("update " + table + "_product set serial_no = cast($2 as bigint)" +
+                                             (column ? ", " + column->first + " = cast($3 as " + column->second + ")"
+                                                     : std::string()) +
+                                             " where line_id = cast($1 as bigint)");
         const Opening opening = opening_of(table, own, cancelling);
         const Ending ending = ending_of(table, own, cancelling);
 
@@ -674,7 +672,7 @@ private:
                     cells[0].push_back(rows[each].row_id);
                     const auto written = written_cells(move, moved_row, document[each]);
                     for (std::size_t at = 0; at < written.size(); ++at) cells[at + 1].push_back(written[at]);
-                    if (move == Move::out) costs_out.push_back(*figures::plain(rows[each].price));
+                    if (move == Move::out && one_at_a_time) costs_out.push_back(*figures::plain(rows[each].price));
                 }
                 if (!one_at_a_time) {
                     std::vector<std::string> arrays;
@@ -693,22 +691,15 @@ private:
             }
             expect_rows(ending.header({}, {}), 1, "headers written");
             if (!cancelling) {
-                std::vector<std::vector<std::string_view>> cells(column ? 3 : 2);
-                for (std::size_t each = 0; each < document.size(); ++each) {
-                    cells[0].push_back(document[each].id);
-                    cells[1].push_back(document[each].serial);
-                    if (column) cells[2].push_back(&kind == &receipt ? pooled : std::string_view(costs_out.at(each)));
-                }
                 if (!one_at_a_time) {
-                    std::vector<std::string> arrays;
-                    std::ranges::transform(cells, std::back_inserter(arrays), array_of);
-                    std::vector<const char*> arguments;
-                    for (const std::string& array : arrays) arguments.push_back(array.c_str());
-                    expect_rows(write_lines(arguments, {}), document.size(), "lines written");
+                    expect_rows(write_lines({}, {}), document.size(), "lines written");
                 } else {
                     for (std::size_t each = 0; each < document.size(); ++each) {
-                        std::vector<const char*> arguments;
-                        for (const auto& cell : cells) arguments.push_back(cell[each].data());
+                        const char* value = &kind == &stocktake ? nullptr
+                                            : &kind == &receipt ? pooled.data()
+                                                                : costs_out.at(each).c_str();
+                        std::vector<const char*> arguments{document[each].id.c_str(), document[each].serial.c_str()};
+                        if (column) arguments.push_back(value);
                         expect_rows(write_lines(arguments, {}), 1, "a line written");
                     }
                 }
