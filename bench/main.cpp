@@ -751,20 +751,29 @@ private:
 
     // The workbook's cells as the bare library reads them, and their products looked up.
     double import_floor(int lines) {
-        const std::vector<std::string> codes = workbook_codes(lines);
+        constexpr std::size_t codes_at_once = 500;
+        const std::string columns =
+            "product_id, name, model, specs, productarea, unit, useflag, aboutprice, bprice, price, sprice, valid_day";
+        std::vector<std::string> places(codes_at_once, "?");
         const auto look_up = floor_->prepare(
-            on_postgres_
-                ? "select product_id, name, model, specs, productarea, unit, useflag, aboutprice, bprice, price, "
-                  "sprice, valid_day from Tproduct where product_id = any(cast($1 as text[]))"
-                : "select name, model, specs, productarea, unit, useflag, aboutprice, bprice, price, sprice, "
-                  "valid_day from Tproduct where product_id = $1");
+            on_postgres_ ? "select " + columns + " from Tproduct where product_id = any(cast($1 as text[]))"
+                         : "select " + columns + " from Tproduct where product_id in (" + joined(places, ", ") + ")");
+        const auto look_up_one = floor_->prepare("select " + columns + " from Tproduct where product_id = ?");
         return timed([&] {
             const std::vector<std::string> read = workbook_codes(lines);
             if (on_postgres_) {
                 const std::string products = array_of({read.begin(), read.end()});
                 return expect_rows(look_up({products.c_str()}, {}), read.size(), "products found");
             }
-            for (const std::string& code : read) expect_rows(look_up({code.c_str()}, {}), 1, "a product found");
+            // On SQLite, many codes to a statement. These codes are all different.
+            std::vector<const char*> arguments;
+            for (std::size_t code = 0; code < read.size();) {
+                const std::size_t count = read.size() - code >= codes_at_once ? codes_at_once : 1;
+                arguments.clear();
+                for (std::size_t each = code; each < code + count; ++each) arguments.push_back(read[each].c_str());
+                expect_rows((count == 1 ? look_up_one : look_up)(arguments, {}), count, "products found");
+                code += count;
+            }
         });
     }
 
@@ -847,17 +856,31 @@ private:
             const auto check = floor_->prepare(
                 "select p.useflag from Tinput_product l join Tproduct p on p.product_id = l.product_id where "
                 "l.input_id = $1");
-            const auto write_line =
-                floor_->prepare("insert into Tinput_product (input_id, " + names +
-                                ") values ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13)");
+            // Many rows to a statement, which SQLite steps through once.
+            constexpr std::size_t rows_at_once = 50;
+            const auto insert_of = [&](std::size_t count) {
+                std::vector<std::string> values;
+                for (std::size_t each = 0; each < count; ++each)
+                    values.emplace_back("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                return floor_->prepare("insert into Tinput_product (input_id, " + names + ") values " +
+                                       joined(values, ", "));
+            };
+            const auto write_many = insert_of(rows_at_once);
+            const auto write_line = insert_of(1);
             time = timed([&] {
                 begin({}, {});
                 const std::string input_id = number();
                 expect_rows(write_header({input_id.c_str(), amount.c_str()}, {}), 1, "headers written");
-                for (const auto& row : rows) {
-                    std::vector<const char*> arguments{input_id.c_str()};
-                    for (const std::string& cell : row) arguments.push_back(cell.c_str());
-                    expect_rows(write_line(arguments, {}), 1, "a line written");
+                std::vector<const char*> arguments;
+                for (std::size_t row = 0; row < rows.size();) {
+                    const std::size_t count = rows.size() - row >= rows_at_once ? rows_at_once : 1;
+                    arguments.clear();
+                    for (std::size_t each = row; each < row + count; ++each) {
+                        arguments.push_back(input_id.c_str());
+                        for (const std::string& cell : rows[each]) arguments.push_back(cell.c_str());
+                    }
+                    expect_rows((count == 1 ? write_line : write_many)(arguments, {}), count, "lines written");
+                    row += count;
                 }
                 expect_rows(check({input_id.c_str()}, {}), all, "products found");
                 commit({}, {});
