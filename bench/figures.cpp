@@ -92,6 +92,15 @@ Number decoded(BID_UINT128 bits) {
             .exponent = static_cast<int>(words[1] >> 49 & 0x3fff) - 6176};
 }
 
+// One of the library's operations, halves rounded away from zero; `inexact`, where given, learns whether it rounded.
+using Operation = BID_UINT128 (*)(BID_UINT128, BID_UINT128, _IDEC_round, _IDEC_flags*);
+Number by_library(Operation operation, Number a, Number b, bool* inexact = nullptr) {
+    _IDEC_flags flags = 0;
+    const Number result = decoded(operation(encoded(a), encoded(b), half_away, &flags));
+    if (inexact && (flags & BID_INEXACT_EXCEPTION) != 0) *inexact = true;
+    return result;
+}
+
 // Exact where both fit in 34 digits at the lower exponent, which is what the library gives then; else the library.
 Number add(Number a, Number b, bool& inexact) {
     if (a.exponent < b.exponent) std::swap(a, b);
@@ -108,23 +117,18 @@ Number add(Number a, Number b, bool& inexact) {
         }
         if (sum.coefficient < limit) return sum;
     }
-    _IDEC_flags flags = 0;
-    const Number sum = decoded(bid128_add(encoded(a), encoded(b), half_away, &flags));
-    inexact = inexact || (flags & BID_INEXACT_EXCEPTION) != 0;
-    return sum;
+    return by_library(bid128_add, a, b, &inexact);
 }
 
 Number multiply(Number a, Number b) {
     if (a.coefficient == 0 || b.coefficient == 0 || a.coefficient < limit / b.coefficient) {
         return {a.negative != b.negative, a.coefficient * b.coefficient, a.exponent + b.exponent};
     }
-    _IDEC_flags flags = 0;
-    return decoded(bid128_mul(encoded(a), encoded(b), half_away, &flags));
+    return by_library(bid128_mul, a, b);
 }
 
 Number divide(Number a, Number b) {
-    _IDEC_flags flags = 0;
-    return decoded(bid128_div(encoded(a), encoded(b), half_away, &flags));
+    return by_library(bid128_div, a, b);
 }
 
 Number rounded(Number number, int decimals) {
