@@ -758,7 +758,7 @@ private:
         const auto look_up = floor_->prepare(
             on_postgres_ ? "select " + columns + " from Tproduct where product_id = any(cast($1 as text[]))"
                          : "select " + columns + " from Tproduct where product_id in (" + joined(places, ", ") + ")");
-        const auto look_up_one = floor_->prepare("select " + columns + " from Tproduct where product_id = ?");
+        const auto look_up_one = floor_->prepare("select " + columns + " from Tproduct where product_id = $1");
         return timed([&] {
             const std::vector<std::string> read = workbook_codes(lines);
             if (on_postgres_) {
