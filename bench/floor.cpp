@@ -150,8 +150,7 @@ public:
     // Row by row, as they arrive, so that the whole result is never held twice.
     Kept keep(const std::string& sql) override {
         PGconn* connection = connection_.get();
-        if (!PQsendQueryParams(connection, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) ||
-            !PQsetSingleRowMode(connection)) {
+        if (!PQsendQuery(connection, sql.c_str()) || !PQsetSingleRowMode(connection)) {
             throw std::runtime_error(PQerrorMessage(connection));
         }
         Kept kept;
