@@ -34,6 +34,8 @@ inline constexpr Match by_row_id{.by = Match::By::row_id};
 // names, in that order: the columns that it writes, and then those that find the row.
 class ManyRows {
 public:
+    // None yet, for a statement that is built when it is first needed.
+    ManyRows() = default;
     static ManyRows insert(Transaction& transaction, std::string_view table, const std::vector<SentColumn>& columns,
                            std::string_view returning = {});
     static ManyRows update(Transaction& transaction, std::string_view table, const std::vector<SentColumn>& columns,
@@ -47,8 +49,6 @@ public:
     // The same for an insert with `returning`: the returned cells, one for each row, as the database gives them.
     std::vector<Value> write_returning(Transaction& transaction, const std::vector<Record>& rows,
                                        std::string_view unmet) const;
-
-    ManyRows() = default;
 
 private:
     ManyRows(std::string sql, std::size_t cells) : sql_(std::move(sql)), cells_(cells) {}

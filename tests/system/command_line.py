@@ -3,6 +3,7 @@
 import hashlib
 import os
 import pathlib
+import socket
 import sqlite3
 import subprocess
 import tempfile
@@ -75,7 +76,11 @@ class CommandLine(unittest.TestCase):
         self.assert_refused("多余", "postgresql://admin:secret@localhost/books")
         self.assert_refused("nobody", "--user", "nobody")
         self.assert_refused("DISPLAY")
-        self.assert_refused("DISPLAY", DISPLAY=":4711")
+        # The socket of a server that has gone.
+        gone = self.folder / "X0"
+        with socket.socket(socket.AF_UNIX) as server:
+            server.bind(str(gone))
+        self.assert_refused(f"DISPLAY: could not connect to display {gone}", DISPLAY=str(gone))
         self.assert_refused("无法使用数据库", "--database", self.folder / "no" / "such.db")
         self.assert_refused("无法连接", "--database", "postgresql://admin:secret@127.0.0.1:1/books")
         self.assert_refused("格式", "--database", "postgresql://admin:secret@[::1/books")

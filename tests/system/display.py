@@ -1,7 +1,9 @@
 """A virtual display, and a clerk's hands on it."""
 
 import os
+import select
 import subprocess
+import tempfile
 import time
 
 # Seconds within which a window shows or goes.
@@ -10,27 +12,50 @@ PATIENCE = 60
 
 class VirtualDisplay:
     def __init__(self, test):
+        self.errors = test.enterContext(tempfile.TemporaryFile("w+"))
         read, write = os.pipe()
-        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1600x1200x24",
-                                        "-nolisten", "tcp"], pass_fds=[write], stderr=subprocess.DEVNULL)
+        # Without -noreset the server starts afresh whenever its last client leaves, and drops any program that is
+        # still in its handshake then.
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-noreset", "-screen", "0", "1600x1200x24",
+                                        "-nolisten", "tcp"], pass_fds=[write], stdout=self.errors, stderr=self.errors)
         os.close(write)
-        with os.fdopen(read) as number:
-            self.name = ":" + number.readline().strip()
         test.addCleanup(self.stop)
+        with os.fdopen(read) as number:
+            if not select.select([number], [], [], PATIENCE)[0]:
+                raise AssertionError(f"Xvfb names no display: {self.said()}")
+            self.name = ":" + number.readline().strip()
+        if self.name == ":":
+            raise AssertionError(f"Xvfb does not start: {self.said()}")
+        # A display is there once a client has been served on it.
+        deadline = time.monotonic() + PATIENCE
+        while subprocess.run(["xdotool", "getdisplaygeometry"], env=self.environment(), capture_output=True,
+                             timeout=PATIENCE).returncode != 0:
+            if time.monotonic() > deadline:
+                raise AssertionError(f"display {self.name} takes no connection: {self.said()}")
+            time.sleep(0.1)
+
+    def said(self):
+        """What the server has printed, and how it ended, if it has."""
+        self.errors.seek(0)
+        ended = "" if self.server.poll() is None else f"(ended with status {self.server.returncode}) "
+        return ended + self.errors.read()
 
     def stop(self):
-        if self.server.returncode is None:
+        if self.server.poll() is None:
             self.server.terminate()
             self.server.wait()
 
+    def environment(self):
+        return os.environ | {"DISPLAY": self.name}
+
     def xdotool(self, *words):
-        return subprocess.run(["xdotool", *words], env=os.environ | {"DISPLAY": self.name}, capture_output=True,
-                              text=True, timeout=PATIENCE).stdout.split()
+        return subprocess.run(["xdotool", *words], env=self.environment(), capture_output=True, text=True,
+                              timeout=PATIENCE).stdout.split()
 
     def windows(self):
         """Each window that shows, by its title, from the oldest to the newest."""
         shown = self.xdotool("search", "--onlyvisible", "--name", ".")
-        return [(window, subprocess.run(["xdotool", "getwindowname", window], env=os.environ | {"DISPLAY": self.name},
+        return [(window, subprocess.run(["xdotool", "getwindowname", window], env=self.environment(),
                                         capture_output=True, text=True, timeout=PATIENCE).stdout.strip())
                 for window in shown]
 
@@ -39,15 +64,14 @@ class VirtualDisplay:
         deadline = time.monotonic() + PATIENCE
         while not (found := [window for window, name in self.windows() if name.startswith(title)]):
             if time.monotonic() > deadline:
-                raise AssertionError(f"no window {title} shows, only {self.windows()}")
+                raise AssertionError(f"no window {title} shows, only {self.windows()}. Xvfb: {self.said()}")
             time.sleep(0.1)
         return found[-1]
 
     def keys(self, title, keys):
         window = self.window(title)
+        # The server tells the window of its focus before it sends the keys, and Qt takes both in that order.
         self.xdotool("windowfocus", "--sync", window)
-        # Qt takes the focus a moment after the window has it, and drops the keys that come before.
-        time.sleep(1)
         self.xdotool("key", "--delay", "100", *keys.split())
 
     def step(self, title, keys):
@@ -57,5 +81,5 @@ class VirtualDisplay:
         deadline = time.monotonic() + PATIENCE
         while self.windows() == before:
             if time.monotonic() > deadline:
-                raise AssertionError(f"{keys} in {title} opens and closes nothing: {before}")
+                raise AssertionError(f"{keys} in {title} opens and closes nothing: {before}. Xvfb: {self.said()}")
             time.sleep(0.1)

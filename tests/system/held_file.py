@@ -4,16 +4,19 @@ A descriptor of the program's own to the file, once closed, drops the connection
 then reads the database thinks it is alone, and deletes the write-ahead log that the program goes on writing to.
 """
 
+import contextlib
+import ctypes
 import os
 import pathlib
-import signal
+import select
 import sqlite3
+import struct
 import subprocess
 import tempfile
 import time
 import unittest
 
-from display import VirtualDisplay
+from display import PATIENCE, VirtualDisplay
 
 PROGRAM = os.environ["STOCKBOOK_PROGRAM"]
 REPLAY = os.environ["STOCKBOOK_REPLAY"]
@@ -39,62 +42,100 @@ TO_THE_DIALOG = {
 
 
 def locks_of(process):
-    """Each lock as its kind, its file and its bytes."""
-    with open("/proc/locks") as locks:
-        return [words[1:] for words in map(str.split, locks) if words[4] == str(process.pid)]
+    """Each lock that the process holds, as its file, its kind and its bytes."""
+    locks = set()
+    for descriptor in os.listdir(f"/proc/{process.pid}/fdinfo"):
+        try:
+            lines = pathlib.Path(f"/proc/{process.pid}/fdinfo/{descriptor}").read_text().splitlines()
+            file = os.readlink(f"/proc/{process.pid}/fd/{descriptor}")
+        except FileNotFoundError:
+            continue
+        # The first word after "lock:" numbers the descriptor's locks.
+        locks |= {(file, *line.split()[2:]) for line in lines if line.startswith("lock:")}
+    return sorted(locks)
+
+
+class Listings:
+    """Tells when a folder's list of files has been read to its end, by whoever reads it."""
+
+    CLOSED_UNWRITTEN, DIRECTORY = 0x10, 0x40000000
+
+    def __init__(self, folder):
+        libc = ctypes.CDLL(None, use_errno=True)
+        self.events = libc.inotify_init1(os.O_CLOEXEC)
+        if self.events < 0 or libc.inotify_add_watch(self.events, bytes(folder), self.CLOSED_UNWRITTEN) < 0:
+            raise OSError(ctypes.get_errno(), "inotify")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        os.close(self.events)
+
+    def wait(self):
+        deadline = time.monotonic() + PATIENCE
+        while select.select([self.events], [], [], max(0, deadline - time.monotonic()))[0]:
+            read = os.read(self.events, 4096)
+            while read:
+                _, mask, _, length = struct.unpack_from("iIII", read)
+                # Without a name, the event is the folder's own.
+                if mask & self.DIRECTORY and length == 0:
+                    return
+                read = read[struct.calcsize("iIII") + length:]
+        raise AssertionError("nothing lists the folder")
 
 
 class HeldFile(unittest.TestCase):
     def setUp(self):
-        self.folder = pathlib.Path(self.enterContext(tempfile.TemporaryDirectory()))
-        self.database = self.folder / "stock.db"
-        subprocess.run([REPLAY, "--database", self.database, "-"], input=WAITING_RECEIPT, text=True, check=True)
         self.display = VirtualDisplay(self)
 
-    def start_program(self):
+    @contextlib.contextmanager
+    def program(self):
+        """The program on a new database in a folder of its own, with the audit of receipts open."""
+        folder = pathlib.Path(self.enterContext(tempfile.TemporaryDirectory()))
+        database = folder / "stock.db"
+        subprocess.run([REPLAY, "--database", database, "-"], input=WAITING_RECEIPT, text=True, check=True)
         # The folder is the home too, so that no dialog remembers another folder, and the print dialog lists this one.
-        environment = os.environ | {"DISPLAY": self.display.name, "HOME": str(self.folder), "QT_QPA_PLATFORM": "xcb"}
+        environment = self.display.environment() | {"HOME": str(folder), "QT_QPA_PLATFORM": "xcb"}
         environment.pop("XDG_CONFIG_HOME", None)
-        program = subprocess.Popen([PROGRAM, "--database", self.database], cwd=self.folder, env=environment)
-        self.display.step("Stockbook", "Tab space")
-        self.display.window("入库单审核")
-        return program
+        program = subprocess.Popen([PROGRAM, "--database", database], cwd=folder, env=environment)
+        try:
+            self.display.step("Stockbook", "Tab space")
+            self.display.window("入库单审核")
+            yield program, folder
+        finally:
+            program.kill()
+            program.wait()
 
     def test_a_cancelled_dialog_leaves_the_log_to_the_program(self):
         for title, (there, back) in TO_THE_DIALOG.items():
             with self.subTest(title):
-                program = self.start_program()
-                try:
+                with self.program() as (program, folder):
                     held = locks_of(program)
                     self.assertTrue(held, "the program holds no lock on its database")
-                    for window, keys in there:
+                    for window, keys in there[:-1]:
                         self.display.step(window, keys)
-                    self.display.window(title)
                     # The dialog looks up the files of its folder while it lists them.
-                    time.sleep(2)
+                    with Listings(folder) as listings:
+                        self.display.step(*there[-1])
+                        self.display.window(title)
+                        listings.wait()
                     self.display.step(title, "Escape")
-                    kept = locks_of(program)
+                    self.assertEqual(locks_of(program), held)
                     for window, keys in back:
                         self.display.step(window, keys)
 
-                    reader = sqlite3.connect(self.database)
-                    copy = sqlite3.connect(self.folder / "backup.db")
+                    reader = sqlite3.connect(folder / "stock.db")
+                    copy = sqlite3.connect(folder / "backup.db")
                     reader.backup(copy)
                     reader.close()
                     copy.close()
                     self.display.step("入库单审核", "alt+g")
                     self.display.step("提示", "Return")
-                    self.assertTrue((self.folder / "stock.db-wal").exists(), "the program's log is deleted")
-                finally:
-                    program.send_signal(signal.SIGKILL)
-                    program.wait()
-                books = sqlite3.connect(self.database)
+                    self.assertTrue((folder / "stock.db-wal").exists(), "the program's log is deleted")
+                books = sqlite3.connect(folder / "stock.db")
                 self.assertEqual(books.execute("select stat_flag from Tinput").fetchall(), [("1",)])
                 self.assertEqual(books.execute("select qty from Tbatch_stock").fetchall(), [("5",)])
-                self.assertEqual(kept, held)
-                with books:
-                    books.execute("update Tinput set stat_flag = '0'")
-                    books.execute("delete from Tbatch_stock")
                 books.close()
 
 

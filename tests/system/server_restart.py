@@ -63,10 +63,13 @@ class Proxy(socketserver.ThreadingTCPServer):
         super().__init__(("127.0.0.1", 0), None)
         self.reachable = True
         self.trap = None
-        self.watch = None
+        self.answer_watch = None
+        self.frozen = None
+        self.closing = threading.Event()
         threading.Thread(target=self.serve_forever, args=[0.05], daemon=True).start()
 
     def __exit__(self, *_):
+        self.closing.set()
         self.shutdown()
         self.server_close()
 
@@ -74,9 +77,14 @@ class Proxy(socketserver.ThreadingTCPServer):
         """Cuts the connection that next sends this. The server may get the statement; the sender gets no reply."""
         self.trap = statement, delivered, meanwhile
 
-    def before(self, statement, action):
-        """Has `action` done when the next connection sends this, before the server gets it."""
-        self.watch = statement, action
+    def before_answer(self, text, action):
+        """Has `action` done when the server next sends this, before it is passed on."""
+        self.answer_watch = text, action
+
+    def freeze_after(self, statement):
+        """Passes this to the server, and then nothing more either way, but keeps the connection open until the proxy
+        closes: a network gone quiet, behind a machine that still answers for the workstation."""
+        self.frozen = statement
 
     def become_unreachable(self):
         self.reachable = False
@@ -88,11 +96,15 @@ class Proxy(socketserver.ThreadingTCPServer):
                 data = source.recv(65536)
                 if not data:
                     return
+                if source is server and self.answer_watch and self.answer_watch[0] in data:
+                    (_, action), self.answer_watch = self.answer_watch, None
+                    action()
+                if source is client and self.frozen and self.frozen in data:
+                    self.frozen = None
+                    server.sendall(data)
+                    return self.closing.wait()
                 if source is client and self.trap and self.trap[0] in data:
                     return self._spring(server, data)
-                if source is client and self.watch and self.watch[0] in data:
-                    (_, action), self.watch = self.watch, None
-                    action()
                 (server if source is client else client).sendall(data)
 
     def _spring(self, server, data):
@@ -245,10 +257,14 @@ class ServerRestart(unittest.TestCase):
                 signal_all(stopped, signal.SIGSTOP)
 
             self.addCleanup(signal_all, stopped, signal.SIGCONT)
+            # It stops a moment before it is sent the statement, or the COMMIT: one that stops as it answers is idle
+            # just like one whose answer is on its way.
             if at_commit:
-                office.proxy.before(COMMIT, stop)
+                # The answer that names the transaction comes just before the COMMIT.
+                office.proxy.before_answer(b"pg_current_xact_id", lambda: (stop(), time.sleep(0.1)))
             else:
                 stop()
+                time.sleep(0.1)
             self.assertEqual(office.press_in_time(self, AUDIT), [NOT_SAVED])
             self.assertTrue(stopped)
             self.assertEqual(office.on_screen(), receipt_on_screen("0"))
@@ -257,6 +273,15 @@ class ServerRestart(unittest.TestCase):
                 self.assertEqual(office.press_in_time(self, AUDIT), [NOT_SAVED])
 
             signal_all(stopped, *([signal.SIGTERM] if ends else []), signal.SIGCONT)
+            self.assertEqual(office.clerk.press(AUDIT), [SAVED])
+            self.assertEqual(office.stored(), stored_after(AUDIT))
+
+    def test_a_backend_that_was_given_up_is_ended_when_the_workstation_connects_again(self):
+        # The answer never comes, and nothing tells the backend, which holds the depot, that the workstation has
+        # given up on it.
+        with Office() as office:
+            office.proxy.freeze_after(b"insert into Tbatch_stock")
+            self.assertEqual(office.clerk.press(AUDIT), ["提示: 更新库存失败！"])
             self.assertEqual(office.clerk.press(AUDIT), [SAVED])
             self.assertEqual(office.stored(), stored_after(AUDIT))
 

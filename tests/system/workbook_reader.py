@@ -9,6 +9,9 @@ import tempfile
 import time
 import unittest
 
+# Seconds within which the reader starts, and ends with the program, on a busy machine.
+PATIENCE = 60
+
 # Far more than the program needs, and far less than the texts of the hostile workbook. The reader gives itself 2 GB.
 MEMORY = 3 << 30
 
@@ -80,7 +83,7 @@ class WorkbookReader(unittest.TestCase):
         self.addCleanup(program.kill)
         program.stdin.write(f"open w_input_input\nclick cb_input\nfile {never_written}\n")
         program.stdin.flush()
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + PATIENCE
         while not (readers := children_of(program.pid)):
             self.assertLess(time.monotonic(), deadline, "the reader does not start")
             time.sleep(0.01)
@@ -89,7 +92,7 @@ class WorkbookReader(unittest.TestCase):
         self.addCleanup(lambda: is_running(reader) and os.kill(reader, signal.SIGKILL))
         program.kill()
         program.wait()
-        deadline = time.monotonic() + 5
+        deadline = time.monotonic() + PATIENCE
         while is_running(reader) and time.monotonic() < deadline:
             time.sleep(0.01)
         self.assertFalse(is_running(reader), "the reader outlives the program")

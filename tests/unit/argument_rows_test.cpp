@@ -1,14 +1,19 @@
-// Many rows bound as one argument come back cell for cell, whatever the cells hold.
+// Many rows bound as one argument come back cell for cell, whatever the cells hold. STOCKBOOK_DATABASE names the
+// database.
 
 #include <algorithm>
 
+#include "platform/many_rows.h"
 #include "unit/at_a_desk.h"
 
 namespace stockbook::test {
 namespace {
 
-class ArgumentRows : public AtADesk {
+class ArgumentRows : public testing::Test {
 protected:
+    std::unique_ptr<Hands> hands = make_plain_hands();
+    Desk desk{*hands, named_database()};
+
     std::vector<Record> read_back(const std::vector<Record>& rows) {
         Transaction& sqlca = desk.host().sqlca();
         const Dialect& dialect = sqlca.connection().dialect();
@@ -37,6 +42,18 @@ TEST_F(ArgumentRows, KeepEveryCellAsItWasSent) {
 
 TEST_F(ArgumentRows, SendNoRowsAtAll) {
     EXPECT_TRUE(read_back({}).empty());
+}
+
+// Each key is answered at its own place, a key named twice at both, and one that finds nothing at none.
+TEST_F(ArgumentRows, AnswerEachKeyAtItsPlace) {
+    desk.sql("insert into Tproduct (product_id, name, valid_day) values ('P1', '螺丝', 10), ('P2', '垫片', null)");
+    const std::vector<Record> keys{{"P2"}, {"X"}, {"P1"}, {"P2"}};
+    std::vector<Texts> found(keys.size());
+    look_up_rows(desk.host().sqlca(), {.table = "Tproduct", .keys = {{"product_id"}}, .columns = {"name", "valid_day"}},
+                 keys, [&found](std::size_t place, Record& row) {
+                     for (const Value& cell : row) found.at(place).push_back(cell.text());
+                 });
+    EXPECT_EQ(found, (std::vector<Texts>{{"垫片", ""}, {}, {"螺丝", "10"}, {"垫片", ""}}));
 }
 
 }  // namespace

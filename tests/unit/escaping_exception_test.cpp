@@ -101,5 +101,18 @@ INSTANTIATE_TEST_SUITE_P(OfEachKind, EscapingException,
                              return std::get<0>(each.param).name + "_" + std::get<1>(each.param).name;
                          });
 
+// A look-up that ends unexpectedly ends the import with it, rather than taking each product for one that is missing.
+TEST_F(AtADesk, EndsAnImportWhoseLookUpEndsWithIt) {
+    desk.sql("insert into Tproduct (product_id, name, aboutprice, bprice) values ('P1', '螺丝', '0', '8')");
+    desk.open("w_input_input");
+    desk.file = "workbooks/opening.xls";
+    desk.station().before_statement = [](std::string_view sql) {
+        if (sql.find("Tproduct") != std::string_view::npos) throw std::bad_alloc();
+    };
+    desk.click("cb_input");
+    desk.station().before_statement = {};
+    EXPECT_EQ(desk.said, Texts{"内存不足，操作没有完成。"});
+}
+
 }  // namespace
 }  // namespace stockbook::test

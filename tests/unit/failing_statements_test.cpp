@@ -1,7 +1,5 @@
 // Every statement of every unit of work fails in turn, its COMMIT too. STOCKBOOK_DATABASE names the database.
 
-#include <cstdlib>
-
 #include "unit/at_a_desk.h"
 
 namespace stockbook::test {
@@ -93,11 +91,6 @@ std::vector<Case> cases() {
     return all;
 }
 
-std::optional<std::string> database() {
-    const char* url = std::getenv("STOCKBOOK_DATABASE");
-    return url ? std::optional<std::string>(url) : std::nullopt;
-}
-
 class FailingStatements : public testing::TestWithParam<Case> {
 protected:
     void set_the_scene() {
@@ -142,7 +135,7 @@ protected:
     }
 
     std::unique_ptr<Hands> hands = make_plain_hands();
-    Desk desk{*hands, database()};
+    Desk desk{*hands, named_database()};
 };
 
 TEST_P(FailingStatements, AreReportedStoreNothingAndCanBeTriedAgain) {

@@ -82,7 +82,7 @@ protected:
     void require_production_date(const RowRef& line) const;
 
     // One pass of the lines over the stock rows that `row_of` names, which are read before the first line and
-    // written after the last. `shown` names the line's columns that `post` writes.
+    // written after the last. `shown` names the line's columns that `post` writes; a failed write puts them back.
     void post_lines(const std::function<StockKey(const RowRef& line)>& row_of,
                     const std::function<void(const RowRef& line, const StockKey& row)>& post,
                     std::initializer_list<std::string_view> shown = {});

@@ -30,7 +30,7 @@ public:
 
     std::optional<StockFigures> find(const StockKey& key) { return table_.find(key); }
     // The same for many rows, in one statement.
-    std::vector<std::optional<StockFigures>> find_all(const std::vector<StockKey>& keys);
+    std::vector<std::optional<StockFigures>> find_all(std::vector<StockKey> keys);
 
     // Starts a pass over the rows of these lines. A key without a batch number stands for a batch that is yet to be
     // drawn.
@@ -58,7 +58,7 @@ public:
 private:
     [[noreturn]] void fail(std::string reason);
     Decimal sum(const std::optional<Decimal>& held, Decimal change);
-    void weigh_in(PassRow& row, Holding incoming);
+    void weigh_in(PassRow& held, Holding incoming);
     void make(PassRow& row, Holding figures, const Origin& origin);
     Value expiry(const StockKey& key, const Origin& origin);
 

@@ -51,12 +51,14 @@ Value cell_of(const PassRow& row, Cell cell) {
 
 std::vector<SentColumn> columns_of(const std::vector<Written>& written) {
     std::vector<SentColumn> columns;
+    columns.reserve(written.size());
     for (const Written& each : written) columns.push_back(each.column);
     return columns;
 }
 
 std::vector<Cell> cells_in(const std::vector<Written>& written) {
     std::vector<Cell> cells;
+    cells.reserve(written.size() + 1);
     for (const Written& each : written) cells.push_back(each.cell);
     return cells;
 }
@@ -83,11 +85,12 @@ std::optional<StockFigures> StockTable::find(const StockKey& key) {
     return StockFigures{(*row)[0].decimal(), (*row)[1].decimal()};
 }
 
-void StockTable::find_all(const std::vector<StockKey>& keys,
+void StockTable::find_all(std::vector<StockKey> keys,
                           const std::function<void(std::size_t, StockFigures, Value)>& found) {
     std::vector<Record> sent;
     sent.reserve(keys.size());
-    for (const StockKey& key : keys) sent.push_back({key.depot_id, key.batchno, key.product_id});
+    for (StockKey& key : keys)
+        sent.push_back({std::move(key.depot_id), std::move(key.batchno), std::move(key.product_id)});
     look_up_rows(host_.sqlca(), stock_rows, sent, [&found](std::size_t place, Record& row) {
         found(place, {row[0].decimal(), row[1].decimal()}, std::move(row[2]));
     });

@@ -14,7 +14,7 @@ public:
 
     std::optional<StockFigures> find(const StockKey& key);
     // Hands each of these rows that exists to `found` with its place among them, in one statement.
-    void find_all(const std::vector<StockKey>& keys,
+    void find_all(std::vector<StockKey> keys,
                   const std::function<void(std::size_t place, StockFigures, Value row_id)>& found);
     // The shelf life of each of these products that Tproduct has, by its code.
     TextMap<Value> shelf_lives(const std::vector<Value>& products);

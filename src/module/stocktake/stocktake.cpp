@@ -75,7 +75,8 @@ public:
 
     // Each line meets its row as the lines before it leave it, just as the posting will.
     void confirm_posting() override {
-        StockKeyMap<StockFigures> counted;
+        StockKeyMap<std::optional<StockFigures>> counted;
+        counted.reserve(static_cast<std::size_t>(dw_product.rowcount()));
         for (int next = 1; next <= dw_product.rowcount();) {
             std::vector<StockKey> keys;
             for (int ahead = next; dw_product.has_row(ahead); ++ahead)
@@ -84,10 +85,9 @@ public:
             for (std::size_t each = 0; each < keys.size(); ++each) {
                 const RowRef line = dw_product.row(next++);
                 if (!opens_batch(line)) {
-                    const auto earlier = counted.find(keys[each]);
-                    compare_with_stock(line, earlier != counted.end() ? earlier->second : read[each]);
-                    counted.insert_or_assign(keys[each],
-                                             StockFigures{line["realqty"].decimal(), line["nprice"].decimal()});
+                    auto& held = counted.try_emplace(std::move(keys[each]), read[each]).first->second;
+                    compare_with_stock(line, held);
+                    held = StockFigures{line["realqty"].decimal(), line["nprice"].decimal()};
                 }
                 if (has_book_stock(line)) continue;
                 if (!host.desktop().confirm(line["product_id"].text() + " 产品在库存中不存在，是否继续？")) {

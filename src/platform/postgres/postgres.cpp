@@ -4,12 +4,17 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
+#include <functional>
+#include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/text.h"
 
@@ -18,12 +23,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A backend that works on a statement says nothing until it is done, so silence alone tells a long statement from a
-// stopped backend only after `reply_patience`. One that is idle, though, while every byte of its statement has reached
-// its machine has stopped reading, for a live one takes a statement at once. After this long a silence the client asks
-// the server about it, on a connection of its own.
-constexpr std::chrono::seconds silence_before_asking{2};
-// How often a wait looks again at what has left for the server.
+// How often a wait looks again at what has left for the server, and at the server's answer about its backend.
 constexpr std::chrono::milliseconds glance{100};
 // Many rows travel as an array for each column. A statement that has them is planned anew for each execution, with
 // its arrays in view: the planner then knows how many rows they hold, finds a few hundred by their keys, and reads the
@@ -101,16 +101,34 @@ struct Release {
 
 using Result = std::unique_ptr<PGresult, Release>;
 using Session = std::unique_ptr<PGconn, Release>;
+using Keywords = std::vector<std::pair<const char*, const char*>>;
 
-// What the URL says overrides the keywords before it. The time-outs turn a dead network into an error.
-Session open_session(const std::string& url, const char* connect_timeout) {
-    const std::array<const char*, 7> keywords{"connect_timeout",           "keepalives_idle", "tcp_user_timeout",
-                                              "fallback_application_name", "dbname",          "client_encoding"};
-    const std::array<const char*, 7> values{connect_timeout, "10", "15000", "stockbook", url.c_str(), "UTF8"};
-    Session session(PQconnectdbParams(keywords.data(), values.data(), 1));
-    // Nothing may block: every wait is ours, and has a limit.
-    if (PQstatus(session.get()) == CONNECTION_OK) PQsetnonblocking(session.get(), 1);
-    return session;
+// How either end of a connection finds that the network between them has gone: after 10 seconds of silence it sends
+// a keepalive, again every 5 seconds, and it gives up once 15 seconds have passed without an answer, or without what it
+// sent being acknowledged. The server's end matters most: a backend that nobody tells that its workstation has given
+// up keeps its locks. These are the client's names; the server's begin with "tcp_".
+constexpr std::array<std::pair<const char*, const char*>, 4> network_watch{{{"keepalives_idle", "10"},
+                                                                            {"keepalives_interval", "5"},
+                                                                            {"keepalives_count", "3"},
+                                                                            {"tcp_user_timeout", "15000"}}};
+
+// What the URL says overrides the keywords before it, and `overriding` overrides the URL. Blocks until connected only
+// when `wait`; otherwise `PQconnectPoll` goes on.
+Session open_session(const std::string& url, const Keywords& overriding, bool wait) {
+    Keywords chosen{{"connect_timeout", "5"}, {"fallback_application_name", "stockbook"}};
+    chosen.insert(chosen.end(), network_watch.begin(), network_watch.end());
+    chosen.insert(chosen.end(), {{"dbname", url.c_str()}, {"client_encoding", "UTF8"}});
+    chosen.insert(chosen.end(), overriding.begin(), overriding.end());
+    std::vector<const char*> keywords;
+    std::vector<const char*> values;
+    for (const auto& [keyword, value] : chosen) {
+        keywords.push_back(keyword);
+        values.push_back(value);
+    }
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    return Session(wait ? PQconnectdbParams(keywords.data(), values.data(), 1)
+                        : PQconnectStartParams(keywords.data(), values.data(), 1));
 }
 
 // The bytes that have left for the server and that its machine has not acknowledged yet.
@@ -119,51 +137,165 @@ int unacknowledged(PGconn* session) {
     return ioctl(PQsocket(session), TIOCOUTQ, &bytes) == 0 ? bytes : 0;
 }
 
-// Sends what the library holds and waits until a result has come whole, or the connection has failed. False when the
-// server has said nothing for `patience`, or `stopped` finds, after a shorter silence, that it has stopped working.
-bool exchange(PGconn* session, std::chrono::milliseconds patience, const std::function<bool()>& stopped) {
-    const auto done = [session](int unsent) { return unsent < 0 || (unsent == 0 && !PQisBusy(session)); };
-    int unsent = PQflush(session);
-    if (done(unsent)) return true;
+// Asks the server, on a connection of its own, about one backend: whether it is idle, and how long it has been in its
+// state. No step of it blocks; `step` goes on whenever its socket is ready for `waits()`.
+class Probe {
+public:
+    Probe(const std::string& url, PGconn* about)
+        : host_(PQhost(about)),
+          address_(PQhostaddr(about)),
+          port_(PQport(about)),
+          backend_(std::to_string(PQbackendPID(about))),
+          // The address that the statement's connection found, so that no name is looked up.
+          session_(open_session(url, {{"host", host_.c_str()}, {"hostaddr", address_.c_str()}, {"port", port_.c_str()}},
+                                false)),
+          failed_(PQstatus(session_.get()) == CONNECTION_BAD) {}
 
+    pollfd waits() const { return {.fd = PQsocket(session_.get()), .events = events_}; }
+    bool failed() const { return failed_; }
+
+    // The answer, once it has come: idle or not, and for how long.
+    std::optional<std::pair<bool, std::chrono::microseconds>> step() {
+        PGconn* session = session_.get();
+        if (connecting_) {
+            switch (PQconnectPoll(session)) {
+                case PGRES_POLLING_READING: events_ = POLLIN; return {};
+                case PGRES_POLLING_WRITING: events_ = POLLOUT; return {};
+                case PGRES_POLLING_OK: break;
+                default: failed_ = true; return {};
+            }
+            connecting_ = false;
+            const std::array<const char*, 1> values{backend_.c_str()};
+            failed_ = PQsetnonblocking(session, 1) != 0 ||
+                      !PQsendQueryParams(session,
+                                         "select state like 'idle%', cast(extract(epoch from clock_timestamp() - "
+                                         "state_change) * 1000000 as bigint) from pg_stat_activity where pid = $1",
+                                         1, nullptr, values.data(), nullptr, nullptr, 0);
+        }
+        const int unsent = PQflush(session);
+        failed_ = failed_ || unsent < 0 || !PQconsumeInput(session);
+        events_ = static_cast<short>(unsent > 0 ? POLLIN | POLLOUT : POLLIN);
+        if (failed_ || unsent > 0 || PQisBusy(session)) return {};
+
+        failed_ = true;
+        const Result result(PQgetResult(session));
+        if (PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQntuples(result.get()) != 1 ||
+            PQgetisnull(result.get(), 0, 0) || PQgetisnull(result.get(), 0, 1))
+            return {};
+        return std::pair{*PQgetvalue(result.get(), 0, 0) == 't',
+                         std::chrono::microseconds(std::strtoll(PQgetvalue(result.get(), 0, 1), nullptr, 10))};
+    }
+
+private:
+    std::string host_;
+    std::string address_;
+    std::string port_;
+    std::string backend_;
+    Session session_;
+    bool failed_;
+    bool connecting_ = true;
+    short events_ = POLLOUT;
+};
+
+// Tells, for one statement, a backend that has stopped from one that works on it. A backend that works says nothing
+// until it is done, so silence alone tells them apart only after `reply_patience`. A backend, though, that has been
+// idle since before the statement was sent, while all of the statement has reached its machine, has stopped reading:
+// a live one takes a statement at once, and one that has answered became idle after the statement left, so that its
+// reply may still be on its way. Only when nothing can be is the backend taken for stopped. After some silence the
+// client asks the server, on a connection of its own, and goes on waiting for the reply meanwhile.
+class Liveness {
+public:
+    // After this long a silence the client asks the server about its backend, and asks again if it gets no answer.
+    static constexpr std::chrono::seconds silence_before_asking{2};
+    // How far the server's clock may move against ours while a statement waits: it may be corrected meanwhile.
+    static constexpr std::chrono::milliseconds clock_tolerance{20};
+
+    Liveness(const std::string& url, PGconn* session) : url_(url), session_(session), sent_at_(Clock::now()) {}
+
+    // The server has sent something, so the backend has read the statement.
+    void answered() {
+        probe_.reset();
+        settled_ = true;
+    }
+
+    // The socket of the question, while one is asked.
+    std::optional<pollfd> waits() const {
+        if (!probe_) return {};
+        return probe_->waits();
+    }
+
+    // Looks at the backend after a glance of the wait, in which the question's socket was ready for `ready`; the
+    // server has said nothing for `silence`. `delivered` when all of the statement has reached the server's machine.
+    bool stopped(Clock::duration silence, bool delivered, short ready) {
+        const auto now = Clock::now();
+        if (probe_ && ready != 0) {
+            if (const auto answer = probe_->step()) {
+                const auto [idle, in_state] = *answer;
+                probe_.reset();
+                if (!idle || in_state <= now - sent_at_ + clock_tolerance) {
+                    settled_ = true;
+                    return false;
+                }
+                return true;
+            }
+        }
+        if (probe_ && (probe_->failed() || now >= asked_at_ + silence_before_asking)) probe_.reset();
+        if (!probe_ && !settled_ && delivered && silence >= silence_before_asking &&
+            now >= asked_at_ + silence_before_asking) {
+            probe_.emplace(url_, session_);
+            asked_at_ = now;
+        }
+        return false;
+    }
+
+private:
+    const std::string& url_;
+    PGconn* session_;
+    Clock::time_point sent_at_;
+    std::optional<Probe> probe_;
+    Clock::time_point asked_at_;
+    // The backend has read the statement, so nothing more can be learnt of it.
+    bool settled_ = false;
+};
+
+// Libpq's non-blocking pattern: flushes until all has left, reading input meanwhile, then reads until a result is
+// whole or the connection has failed, so that `PQgetResult` answers at once. False when the server has said nothing
+// for `patience`, when `liveness` finds that its backend has stopped, or when waiting itself fails.
+bool await_result(PGconn* session, std::chrono::milliseconds patience, Liveness& liveness) {
+    const auto waiting = [session](int unsent) {
+        return unsent > 0 || (PQisBusy(session) && PQstatus(session) != CONNECTION_BAD);
+    };
+    int unsent = PQflush(session);
+    // A large result comes row by row, and most rows are here already.
+    if (!waiting(unsent)) return true;
     auto heard = Clock::now();
-    auto ask_at = heard + silence_before_asking;
     int in_flight = unacknowledged(session);
     do {
-        pollfd socket{.fd = PQsocket(session), .events = static_cast<short>(unsent ? POLLIN | POLLOUT : POLLIN)};
-        const int ready = poll(&socket, 1, static_cast<int>(glance.count()));
-        if (ready < 0 && errno != EINTR) return true;
+        const auto question = liveness.waits();
+        std::array<pollfd, 2> sockets{
+            pollfd{.fd = PQsocket(session), .events = static_cast<short>(unsent > 0 ? POLLIN | POLLOUT : POLLIN)},
+            question.value_or(pollfd{.fd = -1})};
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(heard + patience - Clock::now());
+        const int ready = poll(sockets.data(), sockets.size(), static_cast<int>(std::clamp(left, {}, glance).count()));
+        if (ready < 0 && errno != EINTR) return false;
 
         const auto now = Clock::now();
-        const int left = unacknowledged(session);
-        if (ready > 0 || left != in_flight) {
-            if ((socket.revents & ~POLLOUT) != 0 && !PQconsumeInput(session)) return true;
+        const int still_in_flight = unacknowledged(session);
+        if ((sockets[0].revents & ~POLLOUT) != 0) {
+            if (!PQconsumeInput(session)) return PQstatus(session) == CONNECTION_BAD;
+            liveness.answered();
+        }
+        if (sockets[0].revents != 0 || still_in_flight != in_flight) {
             heard = now;
-            ask_at = now + silence_before_asking;
-            in_flight = left;
+            in_flight = still_in_flight;
         } else if (now - heard >= patience) {
             return false;
-        } else if (now >= ask_at && unsent == 0 && left == 0 && stopped) {
-            if (stopped()) return false;
-            ask_at = Clock::now() + silence_before_asking;
         }
-        unsent = PQflush(session);
-    } while (!done(unsent));
+        if (liveness.stopped(now - heard, unsent == 0 && still_in_flight == 0, sockets[1].revents)) return false;
+        // A connection that cannot send any more may still read why.
+        if (unsent > 0) unsent = std::max(PQflush(session), 0);
+    } while (waiting(unsent));
     return true;
-}
-
-// Whether that backend is idle although it has been sent a statement. Nothing is known when the server cannot say.
-bool idles_unread(const std::string& url, int backend) {
-    const Session asking = open_session(url, "2");
-    const std::string pid = std::to_string(backend);
-    const std::array<const char*, 1> values{pid.c_str()};
-    if (PQstatus(asking.get()) != CONNECTION_OK ||
-        !PQsendQueryParams(asking.get(), "select 1 from pg_stat_activity where pid = $1 and state like 'idle%'", 1,
-                           nullptr, values.data(), nullptr, nullptr, 0) ||
-        !exchange(asking.get(), silence_before_asking, {}))
-        return false;
-    const Result result(PQgetResult(asking.get()));
-    return PQresultStatus(result.get()) == PGRES_TUPLES_OK && PQntuples(result.get()) == 1;
 }
 
 // The identifiers of the built-in types are fixed for good.
@@ -241,25 +373,7 @@ public:
 
     long run(std::string_view sql, Arguments arguments, const RecordSink& sink) override {
         if (!in_transaction_) reconnect_if_lost();
-        if (arguments.empty()) return run_once(std::string(sql), sink);
-
-        std::vector<std::string> texts;
-        std::vector<const char*> values;
-        texts.reserve(arguments.size());
-        for (const Value& argument : arguments) {
-            const std::string& text = texts.emplace_back(argument.text());
-            if (text.find('\0') != std::string::npos) throw DatabaseError("文字中含有无效的字符");
-            values.push_back(argument.is_null() ? nullptr : text.c_str());
-        }
-        const auto count = static_cast<int>(values.size());
-        if (sql.find(array_argument) != std::string_view::npos) {
-            sent(PQsendQueryParams(connection_.get(), numbered(sql).c_str(), count, nullptr, values.data(), nullptr,
-                                   nullptr, 0));
-        } else {
-            sent(PQsendQueryPrepared(connection_.get(), prepared(sql).c_str(), count, values.data(), nullptr, nullptr,
-                                     0));
-        }
-        return receive(sink);
+        return execute(sql, arguments, sink);
     }
 
     // Each statement must see what was committed while we waited for a lock, whatever the server's default.
@@ -308,9 +422,13 @@ private:
     bool lost() const { return PQstatus(connection_.get()) != CONNECTION_OK; }
 
     void connect() {
+        if (backend_) abandoned_.push_back(*std::exchange(backend_, std::nullopt));
+        liveness_.reset();
         statements_.clear();
-        connection_ = open_session(url_, "5");
+        connection_ = open_session(url_, {}, true);
         if (lost()) fail(nullptr);
+        // Nothing may block: every wait is ours, and has a limit.
+        PQsetnonblocking(connection_.get(), 1);
 
         PGconn* connection = connection_.get();
         description_ =
@@ -318,12 +436,36 @@ private:
         PQsetNoticeProcessor(
             connection, [](void*, const char*) {}, nullptr);
         // No unit of work ever waits for the clerk. One that falls silent has lost its network, and must give up its
-        // locks. The books that a workstation works on stay in the server's memory, where a row found by its key costs
-        // little more than one read in order: otherwise the planner reads a whole table for a few hundred keys.
-        run_once(
+        // locks; so must one whose workstation has closed the connection while a statement runs. The books that a
+        // workstation works on stay in the server's memory, where a row found by its key costs little more than one
+        // read in order: otherwise the planner reads a whole table for a few hundred keys.
+        std::string settings =
             "set datestyle = iso; set standard_conforming_strings = on; set idle_in_transaction_session_timeout = "
             "'60s'; set random_page_cost = 1.1; set lock_timeout = " +
-            std::to_string(lock_patience.count()));
+            std::to_string(lock_patience.count());
+        for (const auto& [keyword, value] : network_watch)
+            settings += std::string("; set ") + (keyword == std::string_view("tcp_user_timeout") ? "" : "tcp_") +
+                        keyword + " = " + value;
+        if (PQserverVersion(connection) >= 140000) settings += "; set client_connection_check_interval = 5000";
+        run_once(
+            settings + "; select pg_backend_pid(), backend_start from pg_stat_activity where pid = pg_backend_pid()",
+            [this](Record& row) {
+                backend_ = Backend{row[0].text(), row[1].text()};
+            });
+        end_abandoned();
+    }
+
+    // A backend that was given up may still hold locks, when nothing has told it that its workstation has gone: each
+    // is ended as soon as the server can be reached again. A role may end its own backends.
+    void end_abandoned() {
+        while (!abandoned_.empty()) {
+            const Backend backend = abandoned_.back();
+            execute(
+                "select pg_terminate_backend(pid) from pg_stat_activity "
+                "where pid = cast(? as integer) and backend_start = cast(? as timestamptz)",
+                {backend.pid, backend.started}, {});
+            abandoned_.pop_back();
+        }
     }
 
     // A server that shut down while we were idle has left its farewell and then an end of file on the socket.
@@ -371,14 +513,43 @@ private:
         throw DatabaseError(reason);
     }
 
-    void sent(int success) const {
-        if (!success) fail(nullptr);
+    long execute(std::string_view sql, Arguments arguments, const RecordSink& sink) {
+        if (arguments.empty()) return run_once(std::string(sql), sink);
+
+        std::vector<std::string> texts;
+        std::vector<const char*> values;
+        texts.reserve(arguments.size());
+        for (const Value& argument : arguments) {
+            const std::string& text = texts.emplace_back(argument.text());
+            if (text.find('\0') != std::string::npos) throw DatabaseError("文字中含有无效的字符");
+            values.push_back(argument.is_null() ? nullptr : text.c_str());
+        }
+        const auto count = static_cast<int>(values.size());
+        if (sql.find(array_argument) != std::string_view::npos) {
+            const std::string& text = numbered(sql);
+            send([&](PGconn* session) {
+                return PQsendQueryParams(session, text.c_str(), count, nullptr, values.data(), nullptr, nullptr, 0);
+            });
+        } else {
+            const std::string& name = prepared(sql);
+            send([&](PGconn* session) {
+                return PQsendQueryPrepared(session, name.c_str(), count, values.data(), nullptr, nullptr, 0);
+            });
+        }
+        return receive(sink);
+    }
+
+    // Each statement leaves through here, so that its silence is judged from the moment it was sent.
+    void send(const std::function<int(PGconn*)>& statement) {
+        liveness_.emplace(url_, connection_.get());
+        if (!connection_ || !statement(connection_.get())) fail(nullptr);
     }
 
     const std::string& prepared(std::string_view sql) {
         if (const auto kept = statements_.find(sql); kept != statements_.end()) return kept->second;
         const std::string name = "s" + std::to_string(statements_.size());
-        sent(PQsendPrepare(connection_.get(), name.c_str(), with_numbered_parameters(sql).c_str(), 0, nullptr));
+        const std::string numbered = with_numbered_parameters(sql);
+        send([&](PGconn* session) { return PQsendPrepare(session, name.c_str(), numbered.c_str(), 0, nullptr); });
         receive({});
         return statements_.emplace(sql, name).first->second;
     }
@@ -391,7 +562,7 @@ private:
 
     // These are the queries of lists and reports. Row by row, a large result is never in memory twice.
     long run_once(const std::string& sql, const RecordSink& sink = {}) {
-        sent(PQsendQuery(connection_.get(), sql.c_str()));
+        send([&sql](PGconn* session) { return PQsendQuery(session, sql.c_str()); });
         PQsetSingleRowMode(connection_.get());
         return receive(sink);
     }
@@ -422,9 +593,8 @@ private:
     // Once the server has been silent too long, the connection is dropped: nobody knows what state it is in. A COMMIT
     // that it held is then in doubt, and its fate is asked on the next connection.
     PGresult* next_result() {
-        const int backend = PQbackendPID(connection_.get());
-        const auto stopped = [this, backend] { return idles_unread(url_, backend); };
-        if (exchange(connection_.get(), reply_patience, stopped)) return PQgetResult(connection_.get());
+        if (await_result(connection_.get(), reply_patience, *liveness_)) return PQgetResult(connection_.get());
+        liveness_.reset();
         connection_.reset();
         throw DatabaseUnavailable("数据库服务器没有响应，已断开连接");
     }
@@ -436,6 +606,17 @@ private:
     TextMap<std::string> statements_;
     // The statements that are sent many rows, with their parameters numbered.
     TextMap<std::string> numbered_;
+    // How the statement that is waited for is known to be answered or stopped.
+    std::optional<Liveness> liveness_;
+    // A backend of this workstation, named for good by its process and its start.
+    struct Backend {
+        std::string pid;
+        std::string started;
+    };
+    // That of the connection.
+    std::optional<Backend> backend_;
+    // Those of connections that were given up.
+    std::vector<Backend> abandoned_;
     bool in_transaction_ = false;
     // That of the last COMMIT that is known to have taken. Nobody will ask for it.
     Value spent_witness_;

@@ -23,10 +23,15 @@
 namespace stockbook::qt {
 namespace {
 
-// Without a display Qt prints a page of advice and aborts.
-void report_missing_display(QtMsgType type, const QMessageLogContext& /*context*/, const QString& /*message*/) {
-    if (type != QtFatalMsg) return;
-    std::cerr << "stockbook: 无法连接图形显示 (display)，请在桌面环境中运行，或检查 DISPLAY\n";
+// Without a display Qt first warns why, then prints a page of advice and aborts. The reasons go on the one line.
+void report_missing_display(QtMsgType type, const QMessageLogContext& /*context*/, const QString& message) {
+    static QStringList reasons;
+    if (type != QtFatalMsg) {
+        reasons << message.simplified();
+        return;
+    }
+    std::cerr << "stockbook: 无法连接图形显示 (display)，请在桌面环境中运行，或检查 DISPLAY: "
+              << reasons.join("; ").toStdString() << "\n";
     std::_Exit(1);
 }
 
