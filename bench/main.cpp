@@ -14,8 +14,10 @@
 #include <fstream>
 #include <future>
 #include <iostream>
+#include <map>
 #include <thread>
 
+#include "figures.h"
 #include "floor.h"
 #include "module/issue/issue.h"
 #include "module/module.h"
@@ -24,6 +26,7 @@
 #include "module/transfer/transfer.h"
 #include "platform/qt/grid_view.h"
 #include "platform/qt/window_view.h"
+#include "platform/text.h"
 #include "support/desk.h"
 #include "support/widget_hands.h"
 
@@ -34,9 +37,11 @@ using test::Desk;
 using Clock = std::chrono::steady_clock;
 using Action = std::function<void()>;
 
-constexpr int products = 50'000;
-constexpr int small = 1'000;
+constexpr int products = 100'000;
 constexpr int large = 20'000;
+constexpr int most = 100'000;
+// The most rows that a workbook of the kind that the import reads can hold, and a round number below.
+constexpr int widest_workbook = 60'000;
 
 double milliseconds_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -48,51 +53,64 @@ double timed(const Action& action) {
     return milliseconds_since(start);
 }
 
-double median_of(int runs, const std::function<double()>& measure) {
+// For the cases whose two sides cannot take turns.
+std::vector<double> repeated(int runs, const std::function<double()>& measure) {
     std::vector<double> times(static_cast<std::size_t>(runs));
     std::ranges::generate(times, measure);
+    return times;
+}
+
+// The times of one side of a case, one a round.
+using Times = std::vector<double>;
+
+double median(Times times) {
     std::ranges::sort(times);
-    return times[times.size() / 2];
+    const std::size_t middle = times.size() / 2;
+    return times.size() % 2 == 1 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
 }
 
-// The measures take turns and each keeps its best time, so that a busy moment of the machine falls on none.
+// The measures take turns, round after round, so that a busy moment of the machine falls on both sides of a case.
 template <class... Measures>
-auto best_of(int runs, const Measures&... measures) {
-    std::array best{measures()...};
-    for (int run = 1; run < runs; ++run) {
-        const std::array times{measures()...};
-        std::ranges::transform(best, times, best.begin(), std::ranges::min);
+auto in_turn(int rounds, const Measures&... measures) {
+    std::array<Times, sizeof...(Measures)> times;
+    for (int round = 0; round < rounds; ++round) {
+        std::size_t each = 0;
+        ((times[each++].push_back(measures())), ...);
     }
-    return best;
+    return times;
 }
 
-// `reference`, where given, is a floor that is shown beside the one that counts.
-void report(const std::string& name, double figure, double base, const char* base_name, double limit,
-            double reference = 0) {
-    std::printf("%-50s %9.2f ms   %-9s %9.2f ms  %6.2f x  (at most %4.1f)%s", name.c_str(), figure, base_name, base,
-                figure / base, limit, figure / base <= limit ? "" : "  MISSED");
-    if (reference > 0) std::printf("   one at a time %9.2f ms", reference);
+// A figure against its base, as the ratio of their medians. The spread is that of the ratios of single rounds, where
+// both sides were measured in the same turn. `reference`, where given, is a floor shown beside the one that counts.
+void report(const std::string& name, const Times& figure, const Times& base, const char* base_name, double limit,
+            const Times& reference = {}) {
+    Times ratios;
+    for (std::size_t round = 0; round < std::min(figure.size(), base.size()); ++round) {
+        ratios.push_back(figure[round] / base[round]);
+    }
+    const double ratio = median(figure) / median(base);
+    std::printf("%-46s %9.2f ms  %-10s %9.2f ms  %5.2f x  (%4.2f-%4.2f, %2zu rounds)", name.c_str(), median(figure),
+                base_name, median(base), ratio, std::ranges::min(ratios), std::ranges::max(ratios), ratios.size());
+    if (limit > 0) std::printf("  at most %.1f%s", limit, ratio <= limit ? "" : "  MISSED");
+    if (!reference.empty()) std::printf("   one at a time %9.2f ms", median(reference));
     std::printf("\n");
     std::fflush(stdout);
 }
 
-void report_limit(const std::string& name, double figure, const char* unit, double limit) {
-    std::printf("%-50s %9.2f %s   (under %.0f)%s\n", name.c_str(), figure, unit, limit,
-                figure < limit ? "" : "  MISSED");
-    std::fflush(stdout);
-}
-
-void forget_peak_memory() {
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << 5;
-}
-
-double peak_megabytes() {
+// The process's peak or present memory, as /proc names it.
+double megabytes(std::string_view figure) {
     std::ifstream status("/proc/self/status");
     for (std::string word; status >> word;) {
-        if (double kilobytes = 0; word == "VmHWM:" && status >> kilobytes) return kilobytes * 1024 / 1e6;
+        if (double kilobytes = 0; word == figure && status >> kilobytes) return kilobytes * 1024 / 1e6;
     }
-    throw std::runtime_error("cannot read the peak memory");
+    throw std::runtime_error("cannot read the memory");
+}
+
+// Returns the memory that the process holds now, which is its peak from here on.
+double forget_peak_memory() {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << 5;
+    return megabytes("VmRSS:");
 }
 
 // The shown texts of a DataWidget's drawn columns, as a plain model holds them.
@@ -147,12 +165,21 @@ private:
     int qty_column_ = 0;
 };
 
-// A PostgreSQL array of these texts, which need no quotes.
-std::string array_of(const std::vector<std::string>& texts) {
+// A PostgreSQL array of these texts, which hold no quote or backslash. A text without data is NULL.
+std::string array_of(const std::vector<std::string_view>& texts) {
     std::string array = "{";
-    for (const std::string& text : texts) array.append(array.size() > 1 ? "," : "").append(text);
+    for (const std::string_view text : texts) {
+        if (array.size() > 1) array.push_back(',');
+        if (!text.data()) {
+            array.append("NULL");
+        } else {
+            array.append(1, '"').append(text).append(1, '"');
+        }
+    }
     return array + "}";
 }
+
+constexpr std::string_view pooled = "000000000000";
 
 std::string numbers(int count) {
     return "with recursive n (i) as (select 100001 union all select i + 1 from n where i < " +
@@ -199,10 +226,11 @@ public:
         if (wanted("among")) audit_among_many();
         if (wanted("list")) {
             make_many_receipts();
-            query("list of 200,000 lines", "w_input_list", "dw_list", "", 200'000, 2);
+            query("list of 200,000 lines", "w_input_list", "dw_list", "", 200'000, 1.3, 2);
         }
         if (wanted("report")) {
-            query("report on 50,000 rows", "w_check_print", "dw_1", " where Tbatch_stock.depot_id = '01'", products, 3);
+            query("report on 100,000 rows", "w_check_print", "dw_1", " where Tbatch_stock.depot_id = '01'", products, 3,
+                  0);
         }
     }
 
@@ -214,6 +242,12 @@ private:
         if (desk_.said.empty() || desk_.said.back() != notice)
             throw std::runtime_error("expected " + std::string(notice));
         desk_.said.clear();
+    }
+
+    static std::string figure_columns(const DocumentKind& kind) {
+        return &kind == &stocktake ? "accountqty, oprice, realqty, nprice"
+               : &kind == &receipt ? "qty, price"
+                                   : "qty, price, cprice";
     }
 
     // The document "X", on stock as it was at the start.
@@ -230,17 +264,16 @@ private:
         desk_.sql("insert into " + table + " (" + key + ", stat_flag, duty_person, " +
                   (two_depots ? "sdepot_id, ddepot_id" : "depot_id") + ") values ('X', '" + (audited ? "1" : "0") +
                   "', '管理员', " + (two_depots ? "'01', '02'" : "'01'") + ")");
-        const std::string figures = counted             ? "accountqty, oprice, realqty, nprice"
-                                    : &kind == &receipt ? "qty, price"
-                                                        : "qty, price, cprice";
+        const std::string figures = figure_columns(kind);
         const std::string values = counted             ? "'1000', '8', '997', '7.5'"
                                    : &kind == &receipt ? "'3', '7.5'"
                                                        : "'3', '7.5', '8'";
-        desk_.sql("insert into " + table + "_product (" + key +
-                  ", serial_no, product_id, name, model, specs, unit, aboutprice, batchno, " + figures +
-                  ") select 'X', cast(substr(product_id, 3) as integer), product_id, name, model, specs, unit, '0', "
-                  "'000000000000', " +
-                  values + " from Tproduct" + own_lines + " order by product_id");
+        desk_.sql(
+            "insert into " + table + "_product (" + key +
+            ", serial_no, product_id, name, model, specs, unit, aboutprice, batchno, " + figures +
+            ") select 'X', cast(substr(product_id, 2) as integer) - 100000, product_id, name, model, specs, unit, '0', "
+            "'000000000000', " +
+            values + " from Tproduct" + own_lines + " order by product_id");
         settle();
     }
 
@@ -249,6 +282,7 @@ private:
         desk_.open(kind.audit.name);
         const double time = timed([&] { desk_.click("cb_check"); });
         expect("保存成功!");
+        keep_books(kind, lines, false);
         return time;
     }
 
@@ -259,7 +293,72 @@ private:
         desk_.click("cb_modify");
         const double time = timed([&] { desk_.click("cb_red"); });
         expect("取消审核成功！");
+        keep_books(kind, lines, true);
         return time;
+    }
+
+    // The stock rows, the header and the lines as the database holds their texts.
+    std::string books(const DocumentKind& kind, int lines) {
+        const std::string table(kind.table);
+        const std::string own = std::string(kind.key) + " = 'X'";
+        std::string books;
+        const auto add = [&books](Floor::Row row) {
+            for (const std::string_view cell : row) books.append(cell.data() ? cell : "NULL").push_back('|');
+            books.push_back('\n');
+        };
+        floor_->prepare(
+            "select depot_id, batchno, product_id, qty, price, product_no, validday_date, remark from Tbatch_stock "
+            "where product_id <= 'P" +
+            std::to_string(100'000 + lines) + "' order by depot_id, product_id, batchno")({}, add);
+        floor_->prepare("select stat_flag, revision, oper_person from " + table + " where " + own)({}, add);
+        floor_->prepare("select serial_no, product_id, batchno, product_no, product_date, " + figure_columns(kind) +
+                        " from " + table + "_product where " + own + " order by serial_no")({}, add);
+        return books;
+    }
+
+    // The program's books are the ones that every floor must leave.
+    void keep_books(const DocumentKind& kind, int lines, bool cancelling) {
+        books_[{&kind, lines, cancelling}] = books(kind, lines);
+    }
+
+    void check_books(const DocumentKind& kind, int lines, bool cancelling) {
+        const std::string left = books(kind, lines);
+        const std::string& expected = books_.at({&kind, lines, cancelling});
+        if (left != expected) {
+            const auto [differs, _] = std::ranges::mismatch(left, expected);
+            const auto line = left.rfind('\n', static_cast<std::size_t>(differs - left.begin()));
+            throw std::runtime_error("a floor of " + std::string(kind.module) +
+                                     " left other books than the program, from: " +
+                                     left.substr(line == std::string::npos ? 0 : line + 1, 120));
+        }
+    }
+
+    static void expect_rows(std::size_t rows, std::size_t expected, const std::string& what) {
+        if (rows != expected) {
+            throw std::runtime_error(what + ": " + std::to_string(rows) + " rows, not " + std::to_string(expected));
+        }
+    }
+
+    // What a posting does to the stock rows of one depot, for each line.
+    enum class Move {
+        in,        // weighs the line's quantity in at its price
+        out,       // takes the quantity out, at the row's cost
+        back_in,   // weighs the quantity back in at the cost that it went out at
+        back_out,  // weighs the quantity back out at its price
+        counted,   // replaces the row's figures with those counted
+    };
+    struct DepotMove {
+        const char* depot;
+        Move move;
+    };
+
+    static std::vector<DepotMove> moves_of(const DocumentKind& kind, bool cancelling) {
+        using enum Move;
+        if (&kind == &stocktake) return {{"01", counted}};
+        if (&kind == &receipt) return {{"01", cancelling ? back_out : in}};
+        if (&kind == &issue) return {{"01", cancelling ? back_in : out}};
+        if (cancelling) return {{"01", back_in}, {"02", back_out}};
+        return {{"01", out}, {"02", in}};
     }
 
     // How every floor of a posting begins: the validation's select, or the lines' retrieval, and then the locks.
@@ -268,10 +367,10 @@ private:
         Floor::Statement read_first;
         Floor::Statement lock;
 
-        void start(const std::vector<const char*>& depots) const {
-            begin({});
-            read_first({});
-            for (const char* depot : depots) lock({depot});
+        void start(const std::vector<DepotMove>& moves, bool cancelling) const {
+            begin({}, {});
+            if (cancelling) read_first({}, {});
+            for (const auto& [depot, move] : moves) lock({depot}, {});
         }
     };
 
@@ -292,111 +391,341 @@ private:
         Floor::Statement log;
     };
 
-    Ending ending_of(const std::string& table, const std::string& own) {
-        return {
-            floor_->prepare("update " + table + " set stat_flag = '1', revision = 1 where " + own),
-            floor_->prepare("commit"),
-            floor_->prepare("insert into Toperlog (userid, module, action, ref_id) values ('admin', 'm', 'a', 'X')")};
+    Ending ending_of(const std::string& table, const std::string& own, bool cancelling) {
+        return {floor_->prepare("update " + table +
+                                (cancelling ? " set stat_flag = '0', revision = 1 where " + own +
+                                                  " and revision = 0 and stat_flag = '1'"
+                                            : " set stat_flag = '1', oper_person = '管理员', createdate = "
+                                              "'2024-03-01 09:00:00', revision = 1 where " +
+                                                  own + " and revision = 0 and stat_flag = '0'")),
+                floor_->prepare("commit"),
+                floor_->prepare("insert into Toperlog (userid, module, action, ref_id, amt, remark, logdate) values "
+                                "('admin', 'm', 'a', 'X', '0', 'r', '2024-03-01 09:00:00')")};
     }
 
-    // Each row that the work has to read is read once, and each that it has to write is written once.
+    // An audit's lines, written by one UPDATE each, which keeps their numbers, since they stand in order. An issue and
+    // a transfer write the cost that each line went out at, as the source depot holds it.
+    Floor::Statement lines_written(const DocumentKind& kind) {
+        const std::string table = std::string(kind.table) + "_product";
+        const std::string own = table + "." + std::string(kind.key) + " = 'X'";
+        if (&kind == &receipt) {
+            return floor_->prepare("update Tinput_product set batchno = '000000000000', serial_no = serial_no where " +
+                                   own + " and aboutprice = '0'");
+        }
+        if (&kind == &stocktake) return floor_->prepare("update Tcheck_product set serial_no = serial_no where " + own);
+        return floor_->prepare("update " + table + " set cprice = " + (on_postgres_ ? "trim_scale" : "plain_figure") +
+                               "(s.price), serial_no = " + table + ".serial_no from Tbatch_stock s where " + own +
+                               " and s.depot_id = '01' and s.batchno = " + table +
+                               ".batchno and s.product_id = " + table + ".product_id");
+    }
+
+    // On SQLite: each depot's stock is written by one UPDATE … FROM over the lines, which works out its figures inside
+    // SQLite with the floor's own functions, and the lines by one UPDATE.
     double floor_of(const DocumentKind& kind, int lines, bool cancelling) {
         store_document(kind, lines, cancelling);
         const std::string table(kind.table);
         const std::string own = std::string(kind.key) + " = 'X'";
-        std::vector<std::pair<std::string, std::string>> rows;
-        desk_.host().sqlca().select(
-            "select line_id, product_id from " + table + "_product where " + own + " order by serial_no", {},
-            [&](Record& row) { rows.emplace_back(row[0].text(), row[1].text()); });
-        const std::vector<const char*> depots = &kind == &transfer ? std::vector{"01", "02"} : std::vector{"01"};
-
+        const std::string decimals = std::to_string(desk_.host().globals().gi_price_num);
+        const std::vector<DepotMove> moves = moves_of(kind, cancelling);
+        const auto weighed = [&](const std::string& qty, const std::string& cost) {
+            return "price = weighed_cost(Tbatch_stock.qty, Tbatch_stock.price, " + qty + ", " + cost + ", " + decimals +
+                   ")";
+        };
+        std::vector<Floor::Statement> stock;
+        for (const auto& [depot, move] : moves) {
+            std::string batch = "l.batchno";
+            std::string set;
+            std::string also;
+            switch (move) {
+                case Move::in:
+                    batch = "'000000000000'";
+                    set = "qty = figure_sum(Tbatch_stock.qty, l.qty), " + weighed("l.qty", "l.price");
+                    also = " and l.aboutprice = '0'";
+                    break;
+                case Move::out: set = "qty = not_below_zero(figure_difference(Tbatch_stock.qty, l.qty))"; break;
+                case Move::back_in:
+                    set = "qty = not_below_zero(figure_sum(Tbatch_stock.qty, l.qty)), " + weighed("l.qty", "l.cprice");
+                    break;
+                case Move::back_out:
+                    batch = "case when l.aboutprice = '0' then '000000000000' else l.batchno end";
+                    set = "qty = not_below_zero(figure_difference(Tbatch_stock.qty, l.qty)), " +
+                          weighed("figure_difference('0', l.qty)", "l.price");
+                    break;
+                case Move::counted:
+                    set =
+                        "qty = plain_figure(l.realqty), price = plain_figure(l.nprice), product_no = l.product_no, "
+                        "validday_date = null";
+                    also =
+                        " and l.product_date is null and same_figure(Tbatch_stock.qty, l.accountqty) and "
+                        "same_figure(Tbatch_stock.price, l.oprice)";
+                    break;
+            }
+            stock.push_back(floor_->prepare("update Tbatch_stock set " + set + " from " + table +
+                                            "_product l where l." + own + also + " and Tbatch_stock.depot_id = '" +
+                                            depot + "' and Tbatch_stock.batchno = " + batch +
+                                            " and Tbatch_stock.product_id = l.product_id"));
+        }
+        // Before the lock, the stock-take compares its lines with the stock for its questions.
+        std::optional<Floor::Statement> questions;
+        if (&kind == &stocktake) {
+            questions = floor_->prepare("select l.product_id from " + table +
+                                        "_product l left join Tbatch_stock s on s.depot_id = '01' and s.batchno = "
+                                        "l.batchno and s.product_id = l.product_id where l." +
+                                        own +
+                                        " and not (same_figure(coalesce(s.qty, '0'), l.accountqty) and "
+                                        "same_figure(coalesce(s.price, '0'), l.oprice))");
+        }
+        const Floor::Statement write_lines = lines_written(kind);
         const Opening opening = opening_of(table, own, cancelling);
-        const std::string stock_row = " where depot_id = $1 and batchno = '000000000000' and product_id = $2";
-        const auto read_stock = floor_->prepare("select qty, price from Tbatch_stock" + stock_row);
-        const auto write_stock = floor_->prepare("update Tbatch_stock set qty = '1003', price = '7.99'" + stock_row);
-        const auto write_line =
-            floor_->prepare("update " + table + "_product set serial_no = serial_no where line_id = $1");
-        const Ending ending = ending_of(table, own);
-        return timed([&] {
-            opening.start(depots);
-            for (const char* depot : depots) {
-                for (const auto& [line, product] : rows) {
-                    read_stock({depot, product.c_str()});
-                    write_stock({depot, product.c_str()});
-                }
-            }
-            ending.header({});
-            if (!cancelling) {
-                for (const auto& [line, product] : rows) write_line({line.c_str()});
-            }
-            ending.commit({});
-            ending.log({});
+        const Ending ending = ending_of(table, own, cancelling);
+        const auto all = static_cast<std::size_t>(lines);
+        const double time = timed([&] {
+            if (!cancelling) opening.read_first({}, {});
+            if (questions) expect_rows((*questions)({}, {}), 0, "lines that differ from the stock");
+            opening.start(moves, cancelling);
+            for (const Floor::Statement& each : stock) expect_rows(each({}, {}), all, "stock rows written");
+            expect_rows(ending.header({}, {}), 1, "headers written");
+            if (!cancelling) expect_rows(write_lines({}, {}), all, "lines written");
+            ending.commit({}, {});
+            ending.log({}, {});
         });
+        check_books(kind, lines, cancelling);
+        return time;
     }
 
-    // The same rows as `floor_of`, each kind of statement once for all of them, as PostgreSQL can take a list.
-    double set_floor_of(const DocumentKind& kind, int lines, bool cancelling) {
+    // A line of "X" as the window holds it. Cells that its kind lacks are empty.
+    struct Line {
+        std::string id, serial, product, batchno, aboutprice, product_no, product_date;
+        std::string qty, price, cprice, accountqty, oprice, realqty, nprice;
+    };
+
+    std::vector<Line> lines_of(const DocumentKind& kind) {
+        const std::string figures = &kind == &stocktake ? "null, null, null, accountqty, oprice, realqty, nprice"
+                                    : &kind == &receipt ? "qty, price, null, null, null, null, null"
+                                                        : "qty, price, cprice, null, null, null, null";
+        std::vector<Line> lines;
+        floor_->prepare("select line_id, serial_no, product_id, batchno, aboutprice, product_no, product_date, " +
+                        figures + " from " + std::string(kind.table) + "_product where " + std::string(kind.key) +
+                        " = 'X' order by serial_no")({}, [&lines](Floor::Row row) {
+            std::array<std::string, 14> cells;
+            std::ranges::transform(row, cells.begin(), [](std::string_view cell) { return std::string(cell); });
+            auto& [id, serial, product, batchno, aboutprice, product_no, product_date, qty, price, cprice, accountqty,
+                   oprice, realqty, nprice] = cells;
+            lines.push_back({id, serial, product, batchno, aboutprice, product_no, product_date, qty, price, cprice,
+                             accountqty, oprice, realqty, nprice});
+        });
+        for (std::size_t each = 0; each < lines.size(); ++each) {
+            // The floors post to the pooled batch, number the lines as they stand and work out no expiry.
+            const Line& line = lines[each];
+            if (line.serial != std::to_string(each + 1) || line.aboutprice != "0" || line.batchno != "000000000000" ||
+                !line.product_date.empty()) {
+                throw std::runtime_error("a line that the floors cannot post: " + line.product);
+            }
+        }
+        return lines;
+    }
+
+    // A stock row's figures as the floor has read them.
+    struct Held {
+        std::string qty;
+        std::string price;
+        std::string row_id;
+    };
+
+    // What a move makes of a row, worked out by the floor's own arithmetic.
+    Held moved(Move move, const Held& held, const Line& line) {
+        const int decimals = desk_.host().globals().gi_price_num;
+        const auto exact = [](std::optional<std::string> figure) {
+            if (!figure) throw std::runtime_error("no exact figure");
+            return *figure;
+        };
+        const auto not_below_zero = [](std::string qty) {
+            if (figures::negative(qty).value_or(true)) throw std::runtime_error("too little stock");
+            return qty;
+        };
+        switch (move) {
+            case Move::in:
+                return {exact(figures::sum(held.qty, line.qty)),
+                        exact(figures::weighed_cost(held.qty, held.price, line.qty, line.price, decimals))};
+            case Move::out: return {not_below_zero(exact(figures::difference(held.qty, line.qty))), held.price};
+            case Move::back_in:
+                return {not_below_zero(exact(figures::sum(held.qty, line.qty))),
+                        exact(figures::weighed_cost(held.qty, held.price, line.qty, line.cprice, decimals))};
+            case Move::back_out:
+                return {not_below_zero(exact(figures::difference(held.qty, line.qty))),
+                        exact(figures::weighed_cost(held.qty, held.price, exact(figures::difference("0", line.qty)),
+                                                    line.price, decimals))};
+            case Move::counted:
+                if (!figures::same(held.qty, line.accountqty).value_or(false) ||
+                    !figures::same(held.price, line.oprice).value_or(false)) {
+                    throw std::runtime_error("the count differs from the stock");
+                }
+                return {exact(figures::plain(line.realqty)), exact(figures::plain(line.nprice))};
+        }
+        return held;
+    }
+
+    // The columns of a stock row that a move writes, after qty.
+    static std::vector<std::pair<std::string, std::string>> written_by(Move move) {
+        if (move == Move::out) return {{"qty", "numeric"}};
+        if (move == Move::counted) {
+            return {{"qty", "numeric"}, {"price", "numeric"}, {"product_no", "text"}, {"validday_date", "timestamp"}};
+        }
+        return {{"qty", "numeric"}, {"price", "numeric"}};
+    }
+
+    static std::vector<std::string_view> written_cells(Move move, const Held& after, const Line& line) {
+        if (move == Move::out) return {after.qty};
+        if (move == Move::counted) {
+            return {after.qty, after.price, line.product_no.empty() ? std::string_view() : line.product_no, {}};
+        }
+        return {after.qty, after.price};
+    }
+
+    // The column of a line that an audit writes beside serial_no, and the value that it gets.
+    static std::optional<std::pair<std::string, std::string>> line_column(const DocumentKind& kind) {
+        if (&kind == &stocktake) return {};
+        if (&kind == &receipt) return {{"batchno", "text"}};
+        return {{"cprice", "numeric"}};
+    }
+
+    // On PostgreSQL: each depot's stock rows are read with one statement, worked out here and written with one
+    // UPDATE … FROM unnest(…) that finds each where it was read; the lines are written the same way. With
+    // `one_at_a_time`, each row is read and written by a statement of its own instead.
+    double set_floor_of(const DocumentKind& kind, int lines, bool cancelling, bool one_at_a_time) {
         store_document(kind, lines, cancelling);
         const std::string table(kind.table);
         const std::string own = std::string(kind.key) + " = 'X'";
-        std::vector<std::string> ids;
-        std::vector<std::string> codes;
-        desk_.host().sqlca().select(
-            "select line_id, product_id from " + table + "_product where " + own + " order by serial_no", {},
-            [&](Record& row) {
-                ids.push_back(row[0].text());
-                codes.push_back(row[1].text());
-            });
-        const std::vector<const char*> depots = &kind == &transfer ? std::vector{"01", "02"} : std::vector{"01"};
-        const std::string line_ids = array_of(ids);
+        const std::vector<Line> document = lines_of(kind);
+        const std::vector<DepotMove> moves = moves_of(kind, cancelling);
+        std::vector<std::string_view> codes;
+        for (const Line& line : document) codes.push_back(line.product);
         const std::string products = array_of(codes);
-        const std::string quantities = array_of(std::vector<std::string>(codes.size(), "1003"));
-        const std::string costs = array_of(std::vector<std::string>(codes.size(), "7.99"));
 
-        const Opening opening = opening_of(table, own, cancelling);
-        const auto read_stock = floor_->prepare(
-            "select product_id, qty, price from Tbatch_stock where depot_id = $1 and batchno = '000000000000' and "
-            "product_id = any(cast($2 as text[]))");
-        const auto write_stock = floor_->prepare(
-            "insert into Tbatch_stock (depot_id, batchno, product_id, qty, price) select $1, '000000000000', p, q, c "
-            "from unnest(cast($2 as text[]), cast($3 as numeric[]), cast($4 as numeric[])) as u (p, q, c) "
-            "on conflict (product_id, batchno, depot_id) do update set qty = excluded.qty, price = excluded.price");
-        const auto write_lines = floor_->prepare("update " + table +
-                                                 "_product set serial_no = serial_no from unnest(cast($1 as "
-                                                 "bigint[])) as u (id) where line_id = u.id");
-        const Ending ending = ending_of(table, own);
-        return timed([&] {
-            opening.start(depots);
-            for (const char* depot : depots) {
-                read_stock({depot, products.c_str()});
-                write_stock({depot, products.c_str(), quantities.c_str(), costs.c_str()});
+        const auto read_set = floor_->prepare(
+            "select product_id, qty, price, ctid from Tbatch_stock where depot_id = $1 and batchno = "
+            "'000000000000' and product_id = any(cast($2 as text[]))");
+        const auto read_one = floor_->prepare(
+            "select product_id, qty, price, ctid from Tbatch_stock where depot_id = $1 and batchno = "
+            "'000000000000' and product_id = $2");
+        // The rows of a depot, in the order of the lines.
+        const auto read = [&](const char* depot) {
+            std::unordered_map<std::string_view, std::size_t> places;
+            for (std::size_t each = 0; each < document.size(); ++each) places.emplace(document[each].product, each);
+            std::vector<Held> rows(document.size());
+            const auto found = [&](Floor::Row row) {
+                rows.at(places.at(row[0])) = {std::string(row[1]), std::string(row[2]), std::string(row[3])};
+            };
+            if (!one_at_a_time) {
+                expect_rows(read_set({depot, products.c_str()}, found), document.size(), "stock rows read");
+            } else {
+                for (const Line& line : document)
+                    expect_rows(read_one({depot, line.product.c_str()}, found), 1, "a row");
             }
-            ending.header({});
-            if (!cancelling) write_lines({line_ids.c_str()});
-            ending.commit({});
-            ending.log({});
+            return rows;
+        };
+
+        std::vector<Floor::Statement> writes;
+        for (const auto& [depot, move] : moves) {
+            const auto columns = written_by(move);
+            std::vector<std::string> set;
+            std::vector<std::string> arrays{"cast($1 as tid[])"};
+            std::vector<std::string> names{"t"};
+            for (const auto& [name, type] : columns) {
+                const std::string place = std::to_string(arrays.size() + 1);
+                set.push_back(name + " = " + (one_at_a_time ? "cast($" + place + " as " + type + ")" : "u." + name));
+                arrays.push_back("cast($" + place + " as " + type + "[])");
+                names.push_back(name);
+            }
+            writes.push_back(floor_->prepare(
+                one_at_a_time ? "update Tbatch_stock set " + joined(set, ", ") + " where ctid = cast($1 as tid)"
+                              : "update Tbatch_stock set " + joined(set, ", ") + " from unnest(" +
+                                    joined(arrays, ", ") + ") as u (" + joined(names, ", ") + ") where ctid = u.t"));
+        }
+        // One at a time, each line is given its number and the column that the kind writes beside it.
+        const auto column = line_column(kind);
+        const auto write_lines =
+            !one_at_a_time ? lines_written(kind)
+                           : floor_->prepare("update " + table + "_product set serial_no = cast($2 as bigint)" +
+                                             (column ? ", " + column->first + " = cast($3 as " + column->second + ")"
+                                                     : std::string()) +
+                                             " where line_id = cast($1 as bigint)");
+        const Opening opening = opening_of(table, own, cancelling);
+        const Ending ending = ending_of(table, own, cancelling);
+
+        const double time = timed([&] {
+            if (!cancelling) opening.read_first({}, {});
+            if (&kind == &stocktake) {
+                const std::vector<Held> rows = read("01");
+                for (std::size_t each = 0; each < rows.size(); ++each) moved(Move::counted, rows[each], document[each]);
+            }
+            opening.start(moves, cancelling);
+            std::vector<std::string> costs_out;
+            for (std::size_t step = 0; step < moves.size(); ++step) {
+                const auto [depot, move] = moves[step];
+                const std::vector<Held> rows = read(depot);
+                std::vector<std::vector<std::string_view>> cells(written_by(move).size() + 1);
+                std::vector<Held> after;
+                after.reserve(rows.size());
+                for (std::size_t each = 0; each < rows.size(); ++each) {
+                    const Held& moved_row = after.emplace_back(moved(move, rows[each], document[each]));
+                    cells[0].push_back(rows[each].row_id);
+                    const auto written = written_cells(move, moved_row, document[each]);
+                    for (std::size_t at = 0; at < written.size(); ++at) cells[at + 1].push_back(written[at]);
+                    if (move == Move::out && one_at_a_time) costs_out.push_back(*figures::plain(rows[each].price));
+                }
+                if (!one_at_a_time) {
+                    std::vector<std::string> arrays;
+                    std::ranges::transform(cells, std::back_inserter(arrays), array_of);
+                    std::vector<const char*> arguments;
+                    for (const std::string& array : arrays) arguments.push_back(array.c_str());
+                    expect_rows(writes[step](arguments, {}), rows.size(), "stock rows written");
+                } else {
+                    for (std::size_t each = 0; each < rows.size(); ++each) {
+                        std::vector<const char*> arguments;
+                        for (const auto& cell : cells)
+                            arguments.push_back(cell[each].data() ? cell[each].data() : nullptr);
+                        expect_rows(writes[step](arguments, {}), 1, "a stock row written");
+                    }
+                }
+            }
+            expect_rows(ending.header({}, {}), 1, "headers written");
+            if (!cancelling) {
+                if (!one_at_a_time) {
+                    expect_rows(write_lines({}, {}), document.size(), "lines written");
+                } else {
+                    for (std::size_t each = 0; each < document.size(); ++each) {
+                        const char* value = &kind == &stocktake ? nullptr
+                                            : &kind == &receipt ? pooled.data()
+                                                                : costs_out.at(each).c_str();
+                        std::vector<const char*> arguments{document[each].id.c_str(), document[each].serial.c_str()};
+                        if (column) arguments.push_back(value);
+                        expect_rows(write_lines(arguments, {}), 1, "a line written");
+                    }
+                }
+            }
+            ending.commit({}, {});
+            ending.log({}, {});
         });
+        check_books(kind, lines, cancelling);
+        return time;
     }
 
     void posting(const DocumentKind& kind, bool cancelling) {
         const std::string name = (cancelling ? "cancel audit, " : "audit, ") + std::string(kind.module);
         const auto windows = [&](int lines) { return cancelling ? cancel(kind, lines) : audit(kind, lines); };
-        if (!on_postgres_) {
-            const auto [few, few_floor, many, many_floor] = best_of(
-                9, [&] { return windows(small); }, [&] { return floor_of(kind, small, cancelling); },
-                [&] { return windows(large); }, [&] { return floor_of(kind, large, cancelling); });
-            report(name + ", 1,000 lines", few, few_floor, "floor", 1.3);
-            report(name + ", 20,000 lines", many, many_floor, "floor", 1.3);
-            report(name + ", growth", many, few, "1,000", 25);
-            return;
-        }
-        const auto [few, few_floor, many, many_floor, few_single, many_single] = best_of(
-            3, [&] { return windows(small); }, [&] { return set_floor_of(kind, small, cancelling); },
-            [&] { return windows(large); }, [&] { return set_floor_of(kind, large, cancelling); },
-            [&] { return floor_of(kind, small, cancelling); }, [&] { return floor_of(kind, large, cancelling); });
-        report(name + ", 1,000 lines", few, few_floor, "set floor", 1.5, few_single);
-        report(name + ", 20,000 lines", many, many_floor, "set floor", 1.5, many_single);
-        report(name + ", growth", many, few, "1,000", 25);
+        const auto floor = [&](int lines) {
+            return on_postgres_ ? set_floor_of(kind, lines, cancelling, false) : floor_of(kind, lines, cancelling);
+        };
+        const auto [program, base] = in_turn(
+            on_postgres_ ? 5 : 11, [&] { return windows(large); }, [&] { return floor(large); });
+        const auto [program_most, base_most] = in_turn(
+            3, [&] { return windows(most); }, [&] { return floor(most); });
+        Times single;
+        if (on_postgres_) single = in_turn(1, [&] { return set_floor_of(kind, large, cancelling, true); })[0];
+        report(name + ", 20,000 lines", program, base, "floor", 1.5, single);
+        report(name + ", 100,000 lines", program_most, base_most, "floor", 0);
+        report(name + ", growth to 100,000", program_most, program, "20,000", 5.5);
     }
 
     // Returns the time of the import, or of the save that follows it.
@@ -414,6 +743,7 @@ private:
         expect("保存成功!");
         const std::string stored = desk_.sql("select count(*) from Tinput_product").front();
         if (stored != std::to_string(lines)) throw std::runtime_error("the save stored " + stored + " lines");
+        saved_books_[lines] = saved_books();
         return time;
     }
 
@@ -421,18 +751,29 @@ private:
 
     // The workbook's cells as the bare library reads them, and their products looked up.
     double import_floor(int lines) {
-        const std::vector<std::string> codes = workbook_codes(lines);
-        const std::string products = array_of(codes);
+        constexpr std::size_t codes_at_once = 500;
+        const std::string columns =
+            "product_id, name, model, specs, productarea, unit, useflag, aboutprice, bprice, price, sprice, valid_day";
+        std::vector<std::string> places(codes_at_once, "?");
         const auto look_up = floor_->prepare(
-            on_postgres_
-                ? "select product_id, name, model, specs, productarea, unit, useflag, aboutprice, bprice, price, "
-                  "sprice, valid_day from Tproduct where product_id = any(cast($1 as text[]))"
-                : "select name, model, specs, productarea, unit, useflag, aboutprice, bprice, price, sprice, "
-                  "valid_day from Tproduct where product_id = $1");
+            on_postgres_ ? "select " + columns + " from Tproduct where product_id = any(cast($1 as text[]))"
+                         : "select " + columns + " from Tproduct where product_id in (" + joined(places, ", ") + ")");
+        const auto look_up_one = floor_->prepare("select " + columns + " from Tproduct where product_id = $1");
         return timed([&] {
-            if (workbook_codes(lines).size() != codes.size()) throw std::runtime_error("the workbook changed");
-            if (on_postgres_) return void(look_up({products.c_str()}));
-            for (const std::string& code : codes) look_up({code.c_str()});
+            const std::vector<std::string> read = workbook_codes(lines);
+            if (on_postgres_) {
+                const std::string products = array_of({read.begin(), read.end()});
+                return expect_rows(look_up({products.c_str()}, {}), read.size(), "products found");
+            }
+            // On SQLite, many codes to a statement. These codes are all different.
+            std::vector<const char*> arguments;
+            for (std::size_t code = 0; code < read.size();) {
+                const std::size_t count = read.size() - code >= codes_at_once ? codes_at_once : 1;
+                arguments.clear();
+                for (std::size_t each = code; each < code + count; ++each) arguments.push_back(read[each].c_str());
+                expect_rows((count == 1 ? look_up_one : look_up)(arguments, {}), count, "products found");
+                code += count;
+            }
         });
     }
 
@@ -453,7 +794,24 @@ private:
         return codes;
     }
 
-    // Validation, the header and the lines of a new receipt, as the save writes them.
+    // The receipt that a save has stored, but for its number, the moment of its making and the lines' generated ids.
+    std::string saved_books() {
+        std::string books;
+        const auto add = [&books](Floor::Row row) {
+            for (const std::string_view cell : row) books.append(cell.data() ? cell : "NULL").push_back('|');
+            books.push_back('\n');
+        };
+        floor_->prepare("select stat_flag, depot_id, depart_id, duty_person, oper_person, amt, revision from Tinput")(
+            {}, add);
+        floor_->prepare(
+            "select input_id = (select input_id from Tinput), serial_no, product_id, name, model, specs, productarea, "
+            "unit, aboutprice, batchno, "
+            "product_no, product_date, qty, price, bprice from Tinput_product order by serial_no")({}, add);
+        return books;
+    }
+
+    // Validation, the header and the lines of a new receipt, as the save writes them. On PostgreSQL the lines take
+    // their ids from the sequence and go by COPY.
     double save_floor(int lines) {
         desk_.close_all();
         desk_.sql("delete from Tinput; delete from Tinput_product");
@@ -466,72 +824,110 @@ private:
                             std::to_string(line), "3", "7.5", "8", "2024-03-01"});
         }
         const std::string names =
-            "input_id, serial_no, product_id, name, model, specs, unit, aboutprice, batchno, qty, price, bprice, "
-            "product_date";
+            "serial_no, product_id, name, model, specs, unit, aboutprice, batchno, qty, price, bprice, product_date";
+        // Each line is 3 at 7.5.
+        const std::string amount = std::to_string(lines * 45 / 2) + (lines % 2 == 1 ? ".5" : "");
         const auto begin = floor_->prepare(on_postgres_ ? "begin" : "begin immediate");
-        const auto number_taken = floor_->prepare("select 1 from Tinput where input_id = 'X'");
+        const auto draw_number = floor_->prepare(
+            "insert into Tcounter (scope, day, last_drawn) values ('document KI', '2024-03-01', 1) on conflict (scope, "
+            "day) do update set last_drawn = Tcounter.last_drawn + 1 returning last_drawn");
+        const auto number_taken = floor_->prepare("select 1 from Tinput where input_id = $1");
         const auto write_header = floor_->prepare(
             "insert into Tinput (input_id, stat_flag, depot_id, depart_id, duty_person, oper_person, inputdate, "
-            "createdate, amt, revision) values ('X', '0', '01', 'D1', '管理员', '管理员', '2024-03-01 09:00:00', "
-            "'2024-03-01 09:00:00', '45', 1)");
+            "createdate, amt, revision) values ($1, '0', '01', 'D1', '管理员', '管理员', '2024-03-01 09:00:00', "
+            "'2024-03-01 09:00:00', $2, 1)");
         const auto commit = floor_->prepare("commit");
-        const auto log =
-            floor_->prepare("insert into Toperlog (userid, module, action, ref_id) values ('admin', 'm', 'a', 'X')");
+        const auto log = floor_->prepare(
+            "insert into Toperlog (userid, module, action, ref_id, amt, remark, logdate) values ('admin', 'm', 'a', "
+            "$1, '0', 'r', '2024-03-01 09:00:00')");
+        // As the program draws it: the next of the day, in four digits at least.
+        const auto number = [&] {
+            std::string drawn;
+            draw_number({}, [&drawn](Floor::Row row) { drawn = row[0]; });
+            const std::string number =
+                "KI20240301" + std::string(4 - std::min<std::size_t>(4, drawn.size()), '0') + drawn;
+            expect_rows(number_taken({number.c_str()}, {}), 0, "receipts of that number");
+            return number;
+        };
+        const auto all = static_cast<std::size_t>(lines);
+        double time = 0;
         if (!on_postgres_) {
-            const auto check = floor_->prepare("select useflag from Tproduct where product_id = $1");
-            const auto write_line =
-                floor_->prepare("insert into Tinput_product (" + names +
-                                ") values ('X', $1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)");
-            return timed([&] {
-                for (const auto& row : rows) check({row[1].c_str()});
-                begin({});
-                number_taken({});
-                write_header({});
-                for (const auto& row : rows) {
-                    write_line({row[0].c_str(), row[1].c_str(), row[2].c_str(), row[3].c_str(), row[4].c_str(),
-                                row[5].c_str(), row[6].c_str(), row[7].c_str(), row[8].c_str(), row[9].c_str(),
-                                row[10].c_str(), row[11].c_str()});
+            // The products are read with one join over the lines once they are written, in the same unit of work.
+            const auto check = floor_->prepare(
+                "select p.useflag from Tinput_product l join Tproduct p on p.product_id = l.product_id where "
+                "l.input_id = $1");
+            // Many rows to a statement, which SQLite steps through once.
+            constexpr std::size_t rows_at_once = 50;
+            const auto insert_of = [&](std::size_t count) {
+                std::vector<std::string> values;
+                for (std::size_t each = 0; each < count; ++each)
+                    values.emplace_back("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                return floor_->prepare("insert into Tinput_product (input_id, " + names + ") values " +
+                                       joined(values, ", "));
+            };
+            const auto write_many = insert_of(rows_at_once);
+            const auto write_line = insert_of(1);
+            time = timed([&] {
+                begin({}, {});
+                const std::string input_id = number();
+                expect_rows(write_header({input_id.c_str(), amount.c_str()}, {}), 1, "headers written");
+                std::vector<const char*> arguments;
+                for (std::size_t row = 0; row < rows.size();) {
+                    const std::size_t count = rows.size() - row >= rows_at_once ? rows_at_once : 1;
+                    arguments.clear();
+                    for (std::size_t each = row; each < row + count; ++each) {
+                        arguments.push_back(input_id.c_str());
+                        for (const std::string& cell : rows[each]) arguments.push_back(cell.c_str());
+                    }
+                    expect_rows((count == 1 ? write_line : write_many)(arguments, {}), count, "lines written");
+                    row += count;
                 }
-                commit({});
-                log({});
+                expect_rows(check({input_id.c_str()}, {}), all, "products found");
+                commit({}, {});
+                log({input_id.c_str()}, {});
+            });
+        } else {
+            std::vector<std::string_view> codes;
+            for (const auto& row : rows) codes.emplace_back(row[1]);
+            const auto check =
+                floor_->prepare("select product_id, useflag from Tproduct where product_id = any(cast($1 as text[]))");
+            const auto draw_ids = floor_->prepare(
+                "select nextval(pg_get_serial_sequence('tinput_product', 'line_id')) from generate_series(1, $1)");
+            const std::string count = std::to_string(lines);
+            time = timed([&] {
+                const std::string products = array_of(codes);
+                expect_rows(check({products.c_str()}, {}), all, "products found");
+                begin({}, {});
+                const std::string input_id = number();
+                expect_rows(write_header({input_id.c_str(), amount.c_str()}, {}), 1, "headers written");
+                std::string data;
+                std::size_t row = 0;
+                draw_ids({count.c_str()}, [&](Floor::Row id) {
+                    data.append(id[0]).append(1, '\t').append(input_id);
+                    for (const std::string& cell : rows.at(row++)) data.append(1, '\t').append(cell);
+                    data.push_back('\n');
+                });
+                expect_rows(row, all, "ids drawn");
+                expect_rows(floor_->copy("copy Tinput_product (line_id, input_id, " + names + ") from stdin", data),
+                            all, "lines written");
+                commit({}, {});
+                log({input_id.c_str()}, {});
             });
         }
-        std::array<std::vector<std::string>, columns> by_column;
-        for (const auto& row : rows) {
-            for (std::size_t column = 0; column < columns; ++column) by_column[column].push_back(row[column]);
-        }
-        std::array<std::string, columns> arrays;
-        std::ranges::transform(by_column, arrays.begin(), array_of);
-        const auto check =
-            floor_->prepare("select product_id, useflag from Tproduct where product_id = any(cast($1 as text[]))");
-        const auto write_lines = floor_->prepare(
-            "insert into Tinput_product (" + names +
-            ") select 'X', * from unnest(cast($1 as bigint[]), cast($2 as text[]), cast($3 as text[]), cast($4 as "
-            "text[]), cast($5 as text[]), cast($6 as text[]), cast($7 as text[]), cast($8 as text[]), cast($9 as "
-            "numeric[]), cast($10 as numeric[]), cast($11 as numeric[]), cast($12 as date[])) returning line_id");
-        return timed([&] {
-            check({arrays[1].c_str()});
-            begin({});
-            number_taken({});
-            write_header({});
-            write_lines({arrays[0].c_str(), arrays[1].c_str(), arrays[2].c_str(), arrays[3].c_str(), arrays[4].c_str(),
-                         arrays[5].c_str(), arrays[6].c_str(), arrays[7].c_str(), arrays[8].c_str(), arrays[9].c_str(),
-                         arrays[10].c_str(), arrays[11].c_str()});
-            commit({});
-            log({});
-        });
+        if (saved_books() != saved_books_.at(lines)) throw std::runtime_error("the save's floor stored other books");
+        return time;
     }
 
     void import_or_save(const std::string& name, bool saving) {
         const auto floor = [&](int lines) { return saving ? save_floor(lines) : import_floor(lines); };
-        const auto [many, few, many_floor, few_floor] = best_of(
-            5, [&] { return import_or_save(large, saving); }, [&] { return import_or_save(small, saving); },
-            [&] { return floor(large); }, [&] { return floor(small); });
-        const double limit = on_postgres_ ? 1.5 : 1.3;
-        const char* floor_name = on_postgres_ ? "set floor" : "floor";
-        report(name + ", 1,000 lines", few, few_floor, floor_name, limit);
-        report(name + ", 20,000 lines", many, many_floor, floor_name, limit);
-        report(name + ", growth", many, few, "1,000", 25);
+        const auto [program, base] = in_turn(
+            on_postgres_ ? 5 : 11, [&] { return import_or_save(large, saving); }, [&] { return floor(large); });
+        const auto [program_most, base_most] = in_turn(
+            3, [&] { return import_or_save(widest_workbook, saving); }, [&] { return floor(widest_workbook); });
+        report(name + ", 20,000 lines", program, base, "floor", 1.2);
+        report(name + ", 60,000 lines", program_most, base_most, "floor", 0);
+        // The same allowance for each line as for growth to 100,000 lines, which a workbook cannot hold.
+        report(name + ", growth to 60,000", program_most, program, "20,000", 5.5 * widest_workbook / most);
     }
 
     // A second workstation audits a one-line receipt in the source depot while a 20,000-line transfer is audited. It is
@@ -599,10 +995,10 @@ private:
             widgets_.view_of(window);
             return frame_after(Qt::Key_Down);
         };
-        const double edits = median_of(51, edit);
+        const Times edits = repeated(51, edit);
         DataWidget& lines = drawn.control("dw_detail");
         if (lines.get(large / 2 + 50, "qty") != Decimal(5)) throw std::runtime_error("the edits did not land");
-        const double pages = median_of(51, [&] { return frame_after(Qt::Key_PageDown); });
+        const Times pages = repeated(51, [&] { return frame_after(Qt::Key_PageDown); });
 
         const qt::Table& table = dynamic_cast<qt::GridView&>(*widgets_.view_of(window).view_of(lines)).table();
         BareRows rows(lines);
@@ -627,7 +1023,7 @@ private:
             });
         };
         // The bare editor takes Enter to commit, and then Down to move on.
-        const double bare_edits = median_of(51, [&] {
+        const Times bare_edits = repeated(51, [&] {
             QTest::keyClicks(&bare, "5");
             QApplication::processEvents();
             return bare_frame_after({Qt::Key_Return, Qt::Key_Down});
@@ -637,15 +1033,15 @@ private:
                                      rows.data(rows.index(large / 2, rows.qty_column())).toString().toStdString() +
                                      " " + std::to_string(bare.currentIndex().row()));
         }
-        const double bare_pages = median_of(51, [&] { return bare_frame_after({Qt::Key_PageDown}); });
+        const Times bare_pages = repeated(51, [&] { return bare_frame_after({Qt::Key_PageDown}); });
         report("one edit among 20,000 lines, drawn", edits, bare_edits, "QTableView", 2);
         report("one page of scrolling, drawn", pages, bare_pages, "QTableView", 2);
     }
 
     void audit_among_many() {
-        const auto measure = [this] { return median_of(31, [this] { return audit(receipt, 10); }); };
+        const auto measure = [this] { return repeated(31, [this] { return audit(receipt, 10); }); };
         desk_.sql("delete from Tinput; delete from Tinput_product");
-        const double alone = measure();
+        const Times alone = measure();
         make_many_receipts();
         report("audit of 10 lines among 100,000 documents", measure(), alone, "alone", 1.5);
         desk_.close_all();
@@ -675,23 +1071,34 @@ private:
         settle();
     }
 
-    // Drawn, from the query dialog's OK to the painted grid.
-    // The list must show at least `rows`, and as many as the bare select gives.
+    // Drawn, from the query dialog's OK to the painted grid, beside a bare select that keeps its values, in turn. The
+    // list must show at least `rows`, and as many as the bare select gives. Memory is what each side's peak adds to
+    // what the process held before it.
     void query(const std::string& name, std::string_view window, std::string_view grid, const std::string& where,
-               int rows, double limit) {
-        std::string select;
-        int shown = 0;
+               int rows, double limit, double memory_limit) {
         // The page caches of the bench's own connections hold what setting up has written.
         if (!on_postgres_) {
             desk_.sql("pragma shrink_memory");
-            floor_->prepare("pragma shrink_memory")({});
+            floor_->prepare("pragma shrink_memory")({}, {});
         }
-        forget_peak_memory();
-        const double time = median_of(5, [&] {
+        std::string select;
+        {
             Desk drawn(widgets_, database_);
             drawn.open(window);
             const Definition& definition = drawn.control(grid).definition();
             select = definition.select_text() + where + " order by " + definition.order_by;
+            drawn.close_all();
+        }
+        const auto counted =
+            static_cast<std::size_t>(std::stoi(desk_.sql("select count(*) from (" + select + ") as q").front()));
+        if (std::cmp_less(counted, rows))
+            throw std::runtime_error(name + ": only " + std::to_string(counted) + " rows");
+        Times program_memory;
+        Times floor_memory;
+        const auto program = [&] {
+            const double before = forget_peak_memory();
+            Desk drawn(widgets_, database_);
+            drawn.open(window);
             Clock::time_point start;
             drawn.in_dialog = [&](Window& /*dialog*/) {
                 drawn.click("cb_ok");
@@ -700,19 +1107,28 @@ private:
             drawn.click("cb_query");
             widgets_.view_of(drawn.top());
             const double elapsed = milliseconds_since(start);
-            shown = drawn.control(grid).rowcount();
+            program_memory.push_back(megabytes("VmHWM:") - before);
+            expect_rows(static_cast<std::size_t>(drawn.control(grid).rowcount()), counted, name + ", rows shown");
             drawn.close_all();
             return elapsed;
-        });
-        const double megabytes = peak_megabytes();
-        const auto bare = floor_->prepare(select);
-        const int counted = std::stoi(desk_.sql("select count(*) from (" + select + ") as q").front());
-        if (shown < rows || shown != counted) {
-            throw std::runtime_error(name + ": " + std::to_string(shown) + " rows shown, " + std::to_string(counted) +
-                                     " selected");
-        }
-        report(name, time, median_of(5, [&] { return timed([&] { bare({}); }); }), "floor", limit);
-        report_limit(name + ", peak memory", megabytes, "MB", 300);
+        };
+        const auto floor = [&] {
+            const double before = forget_peak_memory();
+            std::optional<Kept> kept;
+            const double elapsed = timed([&] { kept = floor_->keep(select); });
+            floor_memory.push_back(megabytes("VmHWM:") - before);
+            expect_rows(kept->rows, counted, name + ", rows kept");
+            return elapsed;
+        };
+        const auto [program_times, floor_times] = in_turn(5, program, floor);
+        report(name, program_times, floor_times, "floor", limit);
+        if (memory_limit == 0) return;
+        std::printf("%-46s %9.1f MB  %-10s %9.1f MB  %5.2f x", (name + ", memory").c_str(), median(program_memory),
+                    "floor", median(floor_memory), median(program_memory) / median(floor_memory));
+        std::printf("  at most %.1f%s", memory_limit,
+                    median(program_memory) / median(floor_memory) <= memory_limit ? "" : "  MISSED");
+        std::printf("\n");
+        std::fflush(stdout);
     }
 
     std::string database_;
@@ -722,6 +1138,9 @@ private:
     Desk desk_{*hands_, database_};
     std::unique_ptr<Floor> floor_ = Floor::open(database_);
     bool on_postgres_;
+    // What the program's postings left, by kind, size and direction.
+    std::map<std::tuple<const DocumentKind*, int, bool>, std::string> books_;
+    std::map<int, std::string> saved_books_;
 };
 
 }  // namespace

@@ -4,7 +4,7 @@ import sys
 
 import xlwt
 
-for lines in (1000, 20000):
+for lines in (20000, 60000):
     workbook = xlwt.Workbook()
     sheet = workbook.add_sheet("stock")
     for row in range(1, lines + 1):
