@@ -378,8 +378,9 @@ std::vector<Value> DataStore::insert_stored(const std::vector<const Row*>& rows)
         return {};
     }
     std::vector<Value> keys = insert_rows_.write_returning(transaction_, values, unmet);
-    // The database numbers the rows as they come, and in rising order.
-    std::ranges::sort(keys);
+    // The database numbers the rows as they come, and in rising order. As a rule it returns them in that order too,
+    // so one pass finds whether a sort is needed at all.
+    if (!std::ranges::is_sorted(keys)) std::ranges::sort(keys);
     return keys;
 }
 

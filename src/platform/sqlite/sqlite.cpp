@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <cassert>
 #include <charconv>
 #include <deque>
@@ -29,10 +30,12 @@ std::string packed_rows(std::size_t columns) {
 Record packed_arguments(const std::vector<Record>& rows, std::size_t columns) {
     assert(columns > 0 && columns <= most_columns);
     std::string packed = std::to_string(columns) + ';';
+    // A guess at a few bytes a cell, so that the text seldom moves as it grows.
+    packed.reserve(packed.size() + rows.size() * columns * 8);
     const auto append = [&packed](std::string_view text) {
-        packed += std::to_string(text.size());
-        packed += ':';
-        packed += text;
+        std::array<char, 24> length{};
+        char* const end = std::to_chars(length.data(), length.data() + length.size(), text.size()).ptr;
+        packed.append(length.data(), static_cast<std::size_t>(end - length.data())).append(1, ':').append(text);
     };
     for (const Record& row : rows) {
         assert(row.size() >= columns);
