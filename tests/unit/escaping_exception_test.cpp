@@ -101,7 +101,19 @@ INSTANTIATE_TEST_SUITE_P(OfEachKind, EscapingException,
                              return std::get<0>(each.param).name + "_" + std::get<1>(each.param).name;
                          });
 
-// A look-up that ends unexpectedly ends the import with it, rather than taking each product for one that is missing.
+// A look-up that ends unexpectedly ends the gesture with it, rather than taking its product for one that is missing.
+TEST_F(AtADesk, EndsATypedCodeWhoseLookUpEndsWithIt) {
+    desk.sql("insert into Tproduct (product_id, name, aboutprice, bprice) values ('P1', '螺丝', '0', '8')");
+    desk.open("w_input_input");
+    desk.station().before_statement = [](std::string_view sql) {
+        if (sql.find("from Tproduct") != std::string_view::npos) throw std::bad_alloc();
+    };
+    desk.type("dw_detail", 1, "product_id", "P1");
+    desk.station().before_statement = {};
+    EXPECT_EQ(desk.said, Texts{"内存不足，操作没有完成。"});
+}
+
+// The same for the import's look-up of all its products at once.
 TEST_F(AtADesk, EndsAnImportWhoseLookUpEndsWithIt) {
     desk.sql("insert into Tproduct (product_id, name, aboutprice, bprice) values ('P1', '螺丝', '0', '8')");
     desk.open("w_input_input");

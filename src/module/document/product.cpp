@@ -61,17 +61,15 @@ TextMap<Product> find_products(Host& host, const std::vector<Value>& product_ids
         if (asked.try_emplace(code.text()).second) codes.push_back({code});
     }
     TextMap<Product> found;
-    try {
+    const bool read = reading(host, [&] {
         look_up_rows(host.sqlca(),
                      {.table = "Tproduct", .keys = {{"product_id"}}, .columns{described.begin(), described.end()}},
                      codes, [&](std::size_t place, Record& row) {
                          const Value& product_id = codes[place].front();
                          found.insert_or_assign(product_id.text(), product_of(product_id, row));
                      });
-    } catch (const DatabaseError& error) {
-        host.desktop().status(std::string("数据库错误：") + error.what());
-        return {};
-    }
+    });
+    if (!read) return {};
     return found;
 }
 

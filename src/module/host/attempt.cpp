@@ -35,9 +35,19 @@ bool attempt(Host& host, Step first, const std::function<void(Step& step)>& acti
     return false;
 }
 
+bool reading(Host& host, const std::function<void()>& read) {
+    try {
+        read();
+        return true;
+    } catch (const DatabaseError& error) {
+        host.desktop().status(std::string("数据库错误：") + error.what());
+        return false;
+    }
+}
+
 std::optional<Record> look_up(Host& host, std::string_view sql, Arguments arguments) {
     std::optional<Record> found;
-    host.desktop().guarded([&] { found = host.sqlca().select_row(sql, arguments); });
+    if (!reading(host, [&] { found = host.sqlca().select_row(sql, arguments); })) return {};
     return found;
 }
 

@@ -43,7 +43,9 @@ struct Step {
 // before anything is shown or logged, so no box is ever on screen under a lock, and the log outlives the ROLLBACK.
 bool attempt(Host& host, Step first, const std::function<void(Step& step)>& action);
 
-// For the look-ups that only fill in a form: one that fails finds nothing, and says why in the status line.
+// For the look-ups that only fill in a form: one that the database fails finds nothing, and says why in the status
+// line; false then. Whatever else stops it ends the gesture.
+bool reading(Host& host, const std::function<void()>& read);
 std::optional<Record> look_up(Host& host, std::string_view sql, Arguments arguments);
 
 // The depot that the signed-in user works in: NULL when she has none, and empty when Tuser lacks her.
