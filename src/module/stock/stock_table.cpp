@@ -90,8 +90,9 @@ void StockTable::find_all(std::vector<StockKey> keys, const std::function<void(s
     sent.reserve(keys.size());
     for (StockKey& key : keys)
         sent.push_back({std::move(key.depot_id), std::move(key.batchno), std::move(key.product_id)});
-    look_up_rows(host_.sqlca(), stock_rows, sent,
-                 [&found](std::size_t place, Record& row) { found(place, {row[0].decimal(), row[1].decimal()}); });
+    look_up_rows(host_.sqlca(), stock_rows, sent, [&found](std::size_t place, Record& row) {
+        found(place, {row[0].decimal(), row[1].decimal()});
+    });
 }
 
 void StockTable::read(std::span<PassRow> rows) {
