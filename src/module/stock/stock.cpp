@@ -4,9 +4,9 @@
 
 namespace stockbook {
 
-std::vector<std::optional<StockFigures>> Stock::find_all(std::vector<StockKey> keys) {
+std::vector<std::optional<StockFigures>> Stock::find_all(const std::vector<StockKey>& keys) {
     std::vector<std::optional<StockFigures>> found(keys.size());
-    table_.find_all(std::move(keys), [&found](std::size_t place, StockFigures figures) { found[place] = figures; });
+    table_.find_all(keys, [&found](std::size_t place, StockFigures figures) { found[place] = figures; });
     return found;
 }
 

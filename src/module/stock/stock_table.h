@@ -14,7 +14,7 @@ public:
 
     std::optional<StockFigures> find(const StockKey& key);
     // Hands each of these rows that exists to `found` with its place among them, in one statement.
-    void find_all(std::vector<StockKey> keys, const std::function<void(std::size_t place, StockFigures)>& found);
+    void find_all(const std::vector<StockKey>& keys, const std::function<void(std::size_t place, StockFigures)>& found);
     // Gives each of these rows that exists its figures and its row id, in one statement.
     void read(std::span<PassRow> rows);
     // The shelf life of each of these products that Tproduct has, by its code.
