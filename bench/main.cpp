@@ -80,6 +80,17 @@ auto in_turn(int rounds, const Measures&... measures) {
     return times;
 }
 
+void print_report(const std::string& name, const Times& figure, const Times& base, const char* base_name, double limit,
+                  const Times& ratios, const Times& reference = {}) {
+    const double ratio = median(figure) / median(base);
+    std::printf("%-46s %9.2f ms  %-10s %9.2f ms  %5.2f x  (%4.2f-%4.2f, %2zu rounds)", name.c_str(), median(figure),
+                base_name, median(base), ratio, std::ranges::min(ratios), std::ranges::max(ratios), ratios.size());
+    if (limit > 0) std::printf("  at most %.1f%s", limit, ratio <= limit ? "" : "  MISSED");
+    if (!reference.empty()) std::printf("   one at a time %9.2f ms", median(reference));
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
 // A figure against its base, as the ratio of their medians. The spread is that of the ratios of single rounds, where
 // both sides were measured in the same turn. `reference`, where given, is a floor shown beside the one that counts.
 void report(const std::string& name, const Times& figure, const Times& base, const char* base_name, double limit,
@@ -88,13 +99,16 @@ void report(const std::string& name, const Times& figure, const Times& base, con
     for (std::size_t round = 0; round < std::min(figure.size(), base.size()); ++round) {
         ratios.push_back(figure[round] / base[round]);
     }
-    const double ratio = median(figure) / median(base);
-    std::printf("%-46s %9.2f ms  %-10s %9.2f ms  %5.2f x  (%4.2f-%4.2f, %2zu rounds)", name.c_str(), median(figure),
-                base_name, median(base), ratio, std::ranges::min(ratios), std::ranges::max(ratios), ratios.size());
-    if (limit > 0) std::printf("  at most %.1f%s", limit, ratio <= limit ? "" : "  MISSED");
-    if (!reference.empty()) std::printf("   one at a time %9.2f ms", median(reference));
-    std::printf("\n");
-    std::fflush(stdout);
+    print_report(name, figure, base, base_name, limit, ratios, reference);
+}
+
+// The growth from the rounds of one size to those of another, which were not measured in the same turns: its spread is
+// that of each larger round against the median of the smaller ones.
+void report_growth(const std::string& name, const Times& larger, const Times& smaller, const char* smaller_name,
+                   double limit) {
+    Times ratios;
+    for (const double each : larger) ratios.push_back(each / median(smaller));
+    print_report(name, larger, smaller, smaller_name, limit, ratios);
 }
 
 // The process's peak or present memory, as /proc names it.
@@ -725,7 +739,7 @@ private:
         if (on_postgres_) single = in_turn(1, [&] { return set_floor_of(kind, large, cancelling, true); })[0];
         report(name + ", 20,000 lines", program, base, "floor", 1.5, single);
         report(name + ", 100,000 lines", program_most, base_most, "floor", 0);
-        report(name + ", growth to 100,000", program_most, program, "20,000", 5.5);
+        report_growth(name + ", growth to 100,000", program_most, program, "20,000", 5.5);
     }
 
     // Returns the time of the import, or of the save that follows it.

@@ -413,7 +413,7 @@ void DataStore::update_stored(std::uint64_t columns, const std::vector<const Row
         Record& each = values.emplace_back(cells_of(*row, columns));
         for (const std::size_t column : identity_) each.push_back(row->stored(column));
     }
-    statement.write(transaction_, values, changed_elsewhere);
+    statement.write(transaction_, std::move(values), changed_elsewhere);
 }
 
 // A guarded row is deleted on its own, so that each guard is tested.

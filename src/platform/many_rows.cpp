@@ -133,6 +133,15 @@ void ManyRows::write(Transaction& transaction, const std::vector<Record>& rows, 
     }
 }
 
+void ManyRows::write(Transaction& transaction, std::vector<Record>&& rows, std::string_view unmet) const {
+    if (rows.empty()) return;
+    const Dialect& dialect = transaction.connection().dialect();
+    const auto sent = std::ssize(rows);
+    Record arguments = dialect.row_arguments(rows, cells_);
+    std::vector<Record>().swap(rows);
+    if (transaction.execute(sql_, arguments) != sent) throw DatabaseError(std::string(unmet));
+}
+
 std::vector<Value> ManyRows::write_returning(Transaction& transaction, const std::vector<Record>& rows,
                                              std::string_view unmet) const {
     std::vector<Value> returned;

@@ -46,6 +46,9 @@ public:
     bool empty() const { return sql_.empty(); }
     // Every sent row must meet one row of the table, else the work fails with `unmet`. Nothing is sent for no rows.
     void write(Transaction& transaction, const std::vector<Record>& rows, std::string_view unmet) const;
+    // The same for rows that are not needed once they are sent: they are let go before the statement runs, while they
+    // are still at hand, and not after it, when a large statement has pushed them out of the processor's caches.
+    void write(Transaction& transaction, std::vector<Record>&& rows, std::string_view unmet) const;
     // The same for an insert with `returning`: the returned cells, one for each row, as the database gives them.
     std::vector<Value> write_returning(Transaction& transaction, const std::vector<Record>& rows,
                                        std::string_view unmet) const;

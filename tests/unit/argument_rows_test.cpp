@@ -56,5 +56,27 @@ TEST_F(ArgumentRows, AnswerEachKeyAtItsPlace) {
     EXPECT_EQ(found, (std::vector<Texts>{{"垫片", ""}, {}, {"螺丝", "10"}, {"垫片", ""}}));
 }
 
+// An update writes its rows only when it meets every one of them, whether it keeps them or lets them go as it sends
+// them.
+TEST_F(ArgumentRows, UpdateOnlyWhenEveryRowIsMet) {
+    desk.sql("insert into Tproduct (product_id, name) values ('M1', '螺丝'), ('M2', '垫片')");
+    Transaction& sqlca = desk.host().sqlca();
+    const ManyRows rename = ManyRows::update(sqlca, "Tproduct", {{"name"}}, {{"product_id"}});
+    const std::vector<Record> missing_one{{"弹簧垫片", "M2"}, {"螺母", "M3"}};
+    for (const bool let_go : {false, true}) {
+        UnitOfWork work(sqlca);
+        EXPECT_THROW(let_go ? rename.write(sqlca, std::vector<Record>(missing_one), "unmet")
+                            : rename.write(sqlca, missing_one, "unmet"),
+                     DatabaseError);
+    }
+    {
+        UnitOfWork work(sqlca);
+        rename.write(sqlca, std::vector<Record>{{"六角螺丝", "M1"}, {"平垫片", "M2"}}, "unmet");
+        work.commit();
+    }
+    EXPECT_EQ(desk.sql("select name from Tproduct where product_id like 'M%' order by product_id"),
+              (std::vector<std::string>{"六角螺丝", "平垫片"}));
+}
+
 }  // namespace
 }  // namespace stockbook::test

@@ -4,20 +4,14 @@
 
 namespace stockbook {
 
-std::vector<std::optional<StockFigures>> Stock::find_all(std::vector<StockKey> keys) {
+std::vector<std::optional<StockFigures>> Stock::find_all(const std::vector<StockKey>& keys) {
     std::vector<std::optional<StockFigures>> found(keys.size());
-    table_.find_all(std::move(keys), [&found](std::size_t place, StockFigures figures, const Value& /*row_id*/) {
-        found[place] = figures;
-    });
+    table_.find_all(keys, [&found](std::size_t place, StockFigures figures) { found[place] = figures; });
     return found;
 }
 
 void Stock::read(const std::vector<StockKey>& keys) {
-    table_.find_all(pass_.start(keys), [this](std::size_t place, StockFigures figures, Value row_id) {
-        PassRow& row = pass_.read_row(place);
-        row.figures = figures;
-        row.row_id = std::move(row_id);
-    });
+    table_.read(pass_.start(keys));
 }
 
 std::optional<StockFigures> Stock::figures(const StockKey& key) {

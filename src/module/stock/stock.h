@@ -30,7 +30,7 @@ public:
 
     std::optional<StockFigures> find(const StockKey& key) { return table_.find(key); }
     // The same for many rows, in one statement.
-    std::vector<std::optional<StockFigures>> find_all(std::vector<StockKey> keys);
+    std::vector<std::optional<StockFigures>> find_all(const std::vector<StockKey>& keys);
 
     // Starts a pass over the rows of these lines. A key without a batch number stands for a batch that is yet to be
     // drawn.

@@ -8,25 +8,21 @@ namespace {
 constexpr std::size_t no_row = std::numeric_limits<std::size_t>::max();
 }  // namespace
 
-std::vector<StockKey> StockPass::start(const std::vector<StockKey>& lines) {
+std::span<PassRow> StockPass::start(const std::vector<StockKey>& lines) {
     finish();
     rows_.reserve(lines.size());
     row_numbers_.reserve(lines.size());
     products_.reserve(lines.size());
     line_rows_.assign(lines.size(), no_row);
-    std::vector<StockKey> to_read;
-    to_read.reserve(lines.size());
     for (std::size_t line = 0; line < lines.size(); ++line) {
         const StockKey& key = lines[line];
         products_.push_back(key.product_id);
         if (key.batchno.is_null()) continue;
         const auto [number, is_new] = row_numbers_.try_emplace(key, rows_.size());
         line_rows_[line] = number->second;
-        if (!is_new) continue;
-        rows_.push_back({.key = key, .was_read = true});
-        to_read.push_back(key);
+        if (is_new) rows_.push_back({.key = key, .was_read = true});
     }
-    return to_read;
+    return rows_;
 }
 
 PassRow& StockPass::row(const StockKey& key) {

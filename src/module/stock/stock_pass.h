@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "module/stock/stock_key.h"
@@ -32,10 +33,9 @@ struct PassRow {
 // after the last.
 class StockPass {
 public:
-    // Starts afresh for the rows of these lines, and returns the rows to read, each once, in the order of `read_row`.
-    // A key without a batch number stands for a batch that is yet to be drawn.
-    std::vector<StockKey> start(const std::vector<StockKey>& lines);
-    PassRow& read_row(std::size_t place) { return rows_[place]; }
+    // Starts afresh for the rows of these lines, and returns the rows to read, each once. A key without a batch number
+    // stands for a batch that is yet to be drawn.
+    std::span<PassRow> start(const std::vector<StockKey>& lines);
     void at_line(std::size_t line) { line_ = line; }
     // The row as the pass has it. One that was not read joins the pass as missing.
     PassRow& row(const StockKey& key);

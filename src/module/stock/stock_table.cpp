@@ -85,14 +85,24 @@ std::optional<StockFigures> StockTable::find(const StockKey& key) {
     return StockFigures{(*row)[0].decimal(), (*row)[1].decimal()};
 }
 
-void StockTable::find_all(std::vector<StockKey> keys,
-                          const std::function<void(std::size_t, StockFigures, Value)>& found) {
+void StockTable::find_all(const std::vector<StockKey>& keys,
+                          const std::function<void(std::size_t, StockFigures)>& found) {
     std::vector<Record> sent;
     sent.reserve(keys.size());
-    for (StockKey& key : keys)
-        sent.push_back({std::move(key.depot_id), std::move(key.batchno), std::move(key.product_id)});
+    for (const StockKey& key : keys) sent.push_back({key.depot_id, key.batchno, key.product_id});
     look_up_rows(host_.sqlca(), stock_rows, sent, [&found](std::size_t place, Record& row) {
-        found(place, {row[0].decimal(), row[1].decimal()}, std::move(row[2]));
+        found(place, {row[0].decimal(), row[1].decimal()});
+    });
+}
+
+void StockTable::read(std::span<PassRow> rows) {
+    std::vector<Record> sent;
+    sent.reserve(rows.size());
+    for (const PassRow& row : rows) sent.push_back({row.key.depot_id, row.key.batchno, row.key.product_id});
+    look_up_rows(host_.sqlca(), stock_rows, sent, [&rows](std::size_t place, Record& found) {
+        PassRow& row = rows[place];
+        row.figures = StockFigures{found[0].decimal(), found[1].decimal()};
+        row.row_id = std::move(found[2]);
     });
 }
 

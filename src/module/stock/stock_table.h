@@ -14,8 +14,9 @@ public:
 
     std::optional<StockFigures> find(const StockKey& key);
     // Hands each of these rows that exists to `found` with its place among them, in one statement.
-    void find_all(std::vector<StockKey> keys,
-                  const std::function<void(std::size_t place, StockFigures, Value row_id)>& found);
+    void find_all(const std::vector<StockKey>& keys, const std::function<void(std::size_t place, StockFigures)>& found);
+    // Gives each of these rows that exists its figures and its row id, in one statement.
+    void read(std::span<PassRow> rows);
     // The shelf life of each of these products that Tproduct has, by its code.
     TextMap<Value> shelf_lives(const std::vector<Value>& products);
     // With one statement for each kind of change. Every row that is changed was read under the lock, and is found

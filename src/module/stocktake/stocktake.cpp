@@ -24,8 +24,11 @@ bool has_book_stock(const RowRef& line) {
 }
 
 // Goods that the books do not know get a new batch, unless their product is pooled.
+bool opens_batch(const RowRef& line, bool book_stock) {
+    return !book_stock && line["aboutprice"] != "0";
+}
 bool opens_batch(const RowRef& line) {
-    return !has_book_stock(line) && line["aboutprice"] != "0";
+    return opens_batch(line, has_book_stock(line));
 }
 
 // "2013年04月13日盘点"
@@ -206,11 +209,12 @@ private:
         const auto refuse = [&](std::string_view text) {
             throw StepFailure(line["product_id"].text().append(text), in_line(line, "product_id"));
         };
-        if (held.qty && *held.qty != line["accountqty"].decimal().value_or(0)) {
+        const Decimal book_qty = line["accountqty"].decimal().value_or(0);
+        if (held.qty && *held.qty != book_qty) {
             refuse(" 产品帐存数量与当前实际库存数量不相同！请检查所选仓库及是否重复盘点！");
         }
         const auto book_cost = line["oprice"].decimal();
-        if (has_book_stock(line) && held.price && book_cost && *held.price != *book_cost) {
+        if (book_qty != 0 && held.price && book_cost && *held.price != *book_cost) {
             refuse(" 产品原成本价与当前实际库存成本价不相同！请检查所选仓库及是否重复盘点！");
         }
     }
@@ -226,13 +230,14 @@ private:
                    [&](const RowRef& line, const StockKey& row) {
                        StockKey key = row;
                        std::optional<StockFigures> held;
-                       if (opens_batch(line)) {
+                       const bool book_stock = has_book_stock(line);
+                       if (opens_batch(line, book_stock)) {
                            key.batchno = host.getbatchno(key.product_id);
                        } else {
                            held = stock.figures(key);
                            compare_with_stock(line, held);
                        }
-                       if (!has_book_stock(line)) line.set("batchno", key.batchno);
+                       if (!book_stock) line.set("batchno", key.batchno);
                        const Holding counted = stock.holding(line["realqty"], line["nprice"]);
                        const Origin origin{remark, line["product_no"], line["product_date"].date()};
                        if (held) {
