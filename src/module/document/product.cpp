@@ -54,22 +54,17 @@ std::optional<Product> find_product(Host& host, const Value& product_id) {
     return product_of(product_id, *found);
 }
 
-TextMap<Product> find_products(Host& host, const std::vector<Value>& product_ids) {
+std::vector<std::optional<Product>> find_products(Host& host, const std::vector<Value>& product_ids) {
     std::vector<Record> codes;
-    TextMap<bool> asked;
-    for (const Value& code : product_ids) {
-        if (asked.try_emplace(code.text()).second) codes.push_back({code});
-    }
-    TextMap<Product> found;
+    codes.reserve(product_ids.size());
+    for (const Value& code : product_ids) codes.push_back({code});
+    std::vector<std::optional<Product>> found(product_ids.size());
     const bool read = reading(host, [&] {
-        look_up_rows(host.sqlca(),
-                     {.table = "Tproduct", .keys = {{"product_id"}}, .columns{described.begin(), described.end()}},
-                     codes, [&](std::size_t place, Record& row) {
-                         const Value& product_id = codes[place].front();
-                         found.insert_or_assign(product_id.text(), product_of(product_id, row));
-                     });
+        look_up_rows(
+            host.sqlca(), {.table = "Tproduct", .keys = {{"product_id"}}, .columns{described.begin(), described.end()}},
+            codes, [&](std::size_t place, Record& row) { found[place] = product_of(codes[place].front(), row); });
     });
-    if (!read) return {};
+    if (!read) return std::vector<std::optional<Product>>(product_ids.size());
     return found;
 }
 

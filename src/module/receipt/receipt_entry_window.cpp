@@ -48,12 +48,11 @@ bool ReceiptEntryWindow::import_rows(const Worksheet& sheet) {
     std::size_t end = 1;
     std::vector<Value> codes;
     for (; end < sheet.size() && !sheet[end][code_column].empty(); ++end) codes.emplace_back(sheet[end][code_column]);
-    const TextMap<Product> products = find_products(host, codes);
+    const std::vector<std::optional<Product>> products = find_products(host, codes);
 
     for (std::size_t index = 1; index < end; ++index) {
         const std::vector<std::string>& cells = sheet[index];
-        const auto found = products.find(cells[code_column]);
-        const Product* product = found == products.end() ? nullptr : &found->second;
+        const std::optional<Product>& product = products[index - 1];
         if (!product) {
             const std::string question = "第" + std::to_string(index + 1) + "行，产品代码为:" + cells[code_column] +
                                          " 在产品资料中不存在，继续否？";
