@@ -72,6 +72,9 @@ rows = list(zip(*(column(index) for index in range(columns))))
 for start in range(0, len(rows), 1000):
     cells = [cell for row in rows[start:start + 1000] for cell in row]
     sys.stdout.buffer.write(('\0'.join(cells) + '\0').encode('utf-8', 'replace'))
+# Without taking the sheet apart again, which takes longer than writing it out.
+sys.stdout.flush()
+os._exit(0)
 )";
 
 // What the reader may hand back. No genuine sheet of opening stock comes near: a code, a quantity or a price takes a
