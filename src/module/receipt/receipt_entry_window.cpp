@@ -49,6 +49,7 @@ bool ReceiptEntryWindow::import_rows(const Worksheet& sheet) {
     std::vector<Value> codes;
     for (; end < sheet.size() && !sheet[end][code_column].empty(); ++end) codes.emplace_back(sheet[end][code_column]);
     const std::vector<std::optional<Product>> products = find_products(host, codes);
+    dw_product.reserve(dw_product.rowcount() + static_cast<int>(codes.size()));
 
     for (std::size_t index = 1; index < end; ++index) {
         const std::vector<std::string>& cells = sheet[index];
