@@ -7,13 +7,27 @@
 
 namespace stockbook {
 
-void Product::describe_in(const RowRef& line) const {
-    line.set("name", name);
-    line.set("model", model);
-    line.set("specs", specs);
-    line.set("productarea", productarea);
-    line.set("unit", unit);
-    line.set("aboutprice", aboutprice);
+namespace {
+
+// A product, or one whose values may be taken.
+template <class Described>
+void describe(Described&& product, const RowRef& line) {
+    line.set("name", std::forward<Described>(product).name);
+    line.set("model", std::forward<Described>(product).model);
+    line.set("specs", std::forward<Described>(product).specs);
+    line.set("productarea", std::forward<Described>(product).productarea);
+    line.set("unit", std::forward<Described>(product).unit);
+    line.set("aboutprice", std::forward<Described>(product).aboutprice);
+}
+
+}  // namespace
+
+void Product::describe_in(const RowRef& line) const& {
+    describe(*this, line);
+}
+
+void Product::describe_in(const RowRef& line) && {
+    describe(std::move(*this), line);
 }
 
 Value Product::production_date(const Value& validday_date) const {

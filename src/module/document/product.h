@@ -25,7 +25,9 @@ struct Product {
     Value valid_day;
 
     // Writes what every kind of line copies of its product.
-    void describe_in(const RowRef& line) const;
+    void describe_in(const RowRef& line) const&;
+    // The same, handing those values over to the line.
+    void describe_in(const RowRef& line) &&;
     // The day a batch with this expiry was made.
     Value production_date(const Value& validday_date) const;
 };

@@ -55,17 +55,17 @@ bool ReceiptEntryWindow::import_rows(const Worksheet& sheet) {
         std::vector<Value> codes;
         codes.reserve(last - first);
         for (std::size_t row = first; row < last; ++row) codes.emplace_back(sheet[row][code_column]);
-        const std::vector<std::optional<Product>> products = find_products(host, codes);
+        std::vector<std::optional<Product>> products = find_products(host, codes);
         for (std::size_t row = first; row < last; ++row) {
-            if (!import_row(row, sheet[row], products[row - first])) return false;
+            if (!import_row(row, sheet[row], std::move(products[row - first]))) return false;
         }
     }
     return true;
 }
 
-// False when the clerk ends the import.
+// False when the clerk ends the import. The line takes the product's values.
 bool ReceiptEntryWindow::import_row(std::size_t row, const std::vector<std::string>& cells,
-                                    const std::optional<Product>& product) {
+                                    std::optional<Product>&& product) {
     if (!product) {
         const std::string question =
             "第" + std::to_string(row + 1) + "行，产品代码为:" + cells[code_column] + " 在产品资料中不存在，继续否？";
@@ -75,10 +75,10 @@ bool ReceiptEntryWindow::import_row(std::size_t row, const std::vector<std::stri
     dw_product.ue_insert();
     const RowRef line = dw_product.current();
     line.set("product_id", product->product_id);
-    product->describe_in(line);
     line.set("qty", number_in(cells[qty_column]));
     line.set("bprice", product->bprice);
     line.set("price", cells[price_column].empty() || price == 0 ? product->bprice : price);
+    std::move(*product).describe_in(line);
     return true;
 }
 

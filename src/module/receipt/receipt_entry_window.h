@@ -14,7 +14,7 @@ public:
 private:
     void import_opening_stock();
     bool import_rows(const Worksheet& sheet);
-    bool import_row(std::size_t row, const std::vector<std::string>& cells, const std::optional<Product>& product);
+    bool import_row(std::size_t row, const std::vector<std::string>& cells, std::optional<Product>&& product);
 
     uo_superbutton cb_video;
     StaticText st_1;
