@@ -68,18 +68,17 @@ std::optional<Product> find_product(Host& host, const Value& product_id) {
     return product_of(product_id, *found);
 }
 
-std::vector<std::optional<Product>> find_products(Host& host, const std::vector<Value>& product_ids) {
+void find_products(Host& host, const std::vector<Value>& product_ids, std::vector<std::optional<Product>>& found) {
     std::vector<Record> codes;
     codes.reserve(product_ids.size());
     for (const Value& code : product_ids) codes.push_back({code});
-    std::vector<std::optional<Product>> found(product_ids.size());
+    found.assign(product_ids.size(), std::nullopt);
     const bool read = reading(host, [&] {
         look_up_rows(
             host.sqlca(), {.table = "Tproduct", .keys = {{"product_id"}}, .columns{described.begin(), described.end()}},
             codes, [&](std::size_t place, Record& row) { found[place] = product_of(codes[place].front(), row); });
     });
-    if (!read) return std::vector<std::optional<Product>>(product_ids.size());
-    return found;
+    if (!read) found.assign(product_ids.size(), std::nullopt);
 }
 
 std::optional<Value> UseFlags::of(const RowRef& line) {

@@ -34,8 +34,9 @@ struct Product {
 
 // Nothing, too, when the look-up fails; the status line then says why.
 std::optional<Product> find_product(Host& host, const Value& product_id);
-// The same for many, in one statement: each code's product, in the order of the codes.
-std::vector<std::optional<Product>> find_products(Host& host, const std::vector<Value>& product_ids);
+// The same for many, in one statement: each code's product, in the order of the codes. `found` keeps its room from
+// one look-up to the next.
+void find_products(Host& host, const std::vector<Value>& product_ids, std::vector<std::optional<Product>>& found);
 
 // The `useflag` of each line's product, read for all lines in one statement.
 class UseFlags {

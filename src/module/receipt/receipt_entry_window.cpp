@@ -43,19 +43,21 @@ void ReceiptEntryWindow::import_opening_stock() {
     if (complete) desktop().notice("导入完成！");
 }
 
-// The first row holds the headings, and the first one without a code is the end. The products are looked up a
-// thousand at a time, and their lines filled in before the next, so that no more of them are held than that.
+// The first row holds the headings, and the first one without a code is the end. The products are looked up five
+// thousand at a time, and their lines filled in before the next, so that no more of them are held than that, in the
+// same room each time.
 bool ReceiptEntryWindow::import_rows(const Worksheet& sheet) {
-    constexpr std::size_t codes_at_once = 1000;
+    constexpr std::size_t codes_at_once = 5000;
     std::size_t end = 1;
     while (end < sheet.size() && !sheet[end][code_column].empty()) ++end;
     dw_product.reserve(dw_product.rowcount() + static_cast<int>(end - 1));
+    std::vector<Value> codes;
+    std::vector<std::optional<Product>> products;
     for (std::size_t first = 1; first < end; first += codes_at_once) {
         const std::size_t last = std::min(end, first + codes_at_once);
-        std::vector<Value> codes;
-        codes.reserve(last - first);
+        codes.clear();
         for (std::size_t row = first; row < last; ++row) codes.emplace_back(sheet[row][code_column]);
-        std::vector<std::optional<Product>> products = find_products(host, codes);
+        find_products(host, codes, products);
         for (std::size_t row = first; row < last; ++row) {
             if (!import_row(row, sheet[row], std::move(products[row - first]))) return false;
         }
