@@ -53,6 +53,9 @@ write(folder / "dates.xls", [["P1", datetime.date(2024, 3, 1), 2], ["1001", 3, d
                             [datetime.date(2024, 3, 2), 1, 1]])
 write(folder / "long_code.xls", [["P1", 1, 1], ["P" * 1001, 1, 1]])
 write(folder / "headings_only.xls", [])
+# Longer than the 5,000 codes that the import looks up at a time: an unknown code opens the second look-up, and a
+# code of the first comes again after it.
+write(folder / "long_sheet.xls", [[f"P{row}", 1, 1] for row in range(1, 5001)] + [["X1", 1, 1], ["P1", 2, 0]])
 write_shared_text(folder / "shared_text.xls")
 
 (folder / "empty.xls").write_bytes(b"")

@@ -7,13 +7,27 @@
 
 namespace stockbook {
 
-void Product::describe_in(const RowRef& line) const {
-    line.set("name", name);
-    line.set("model", model);
-    line.set("specs", specs);
-    line.set("productarea", productarea);
-    line.set("unit", unit);
-    line.set("aboutprice", aboutprice);
+namespace {
+
+// A product, or one whose values may be taken.
+template <class Described>
+void describe(Described&& product, const RowRef& line) {
+    line.set("name", std::forward<Described>(product).name);
+    line.set("model", std::forward<Described>(product).model);
+    line.set("specs", std::forward<Described>(product).specs);
+    line.set("productarea", std::forward<Described>(product).productarea);
+    line.set("unit", std::forward<Described>(product).unit);
+    line.set("aboutprice", std::forward<Described>(product).aboutprice);
+}
+
+}  // namespace
+
+void Product::describe_in(const RowRef& line) const& {
+    describe(*this, line);
+}
+
+void Product::describe_in(const RowRef& line) && {
+    describe(std::move(*this), line);
 }
 
 Value Product::production_date(const Value& validday_date) const {
@@ -54,23 +68,17 @@ std::optional<Product> find_product(Host& host, const Value& product_id) {
     return product_of(product_id, *found);
 }
 
-TextMap<Product> find_products(Host& host, const std::vector<Value>& product_ids) {
+void find_products(Host& host, const std::vector<Value>& product_ids, std::vector<std::optional<Product>>& found) {
     std::vector<Record> codes;
-    TextMap<bool> asked;
-    for (const Value& code : product_ids) {
-        if (asked.try_emplace(code.text()).second) codes.push_back({code});
-    }
-    TextMap<Product> found;
+    codes.reserve(product_ids.size());
+    for (const Value& code : product_ids) codes.push_back({code});
+    found.assign(product_ids.size(), std::nullopt);
     const bool read = reading(host, [&] {
-        look_up_rows(host.sqlca(),
-                     {.table = "Tproduct", .keys = {{"product_id"}}, .columns{described.begin(), described.end()}},
-                     codes, [&](std::size_t place, Record& row) {
-                         const Value& product_id = codes[place].front();
-                         found.insert_or_assign(product_id.text(), product_of(product_id, row));
-                     });
+        look_up_rows(
+            host.sqlca(), {.table = "Tproduct", .keys = {{"product_id"}}, .columns{described.begin(), described.end()}},
+            codes, [&](std::size_t place, Record& row) { found[place] = product_of(codes[place].front(), row); });
     });
-    if (!read) return {};
-    return found;
+    if (!read) found.assign(product_ids.size(), std::nullopt);
 }
 
 std::optional<Value> UseFlags::of(const RowRef& line) {

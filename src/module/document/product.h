@@ -25,15 +25,18 @@ struct Product {
     Value valid_day;
 
     // Writes what every kind of line copies of its product.
-    void describe_in(const RowRef& line) const;
+    void describe_in(const RowRef& line) const&;
+    // The same, handing those values over to the line.
+    void describe_in(const RowRef& line) &&;
     // The day a batch with this expiry was made.
     Value production_date(const Value& validday_date) const;
 };
 
 // Nothing, too, when the look-up fails; the status line then says why.
 std::optional<Product> find_product(Host& host, const Value& product_id);
-// The same for many, in one statement, by their codes.
-TextMap<Product> find_products(Host& host, const std::vector<Value>& product_ids);
+// The same for many, in one statement: each code's product, in the order of the codes. `found` keeps its room from
+// one look-up to the next.
+void find_products(Host& host, const std::vector<Value>& product_ids, std::vector<std::optional<Product>>& found);
 
 // The `useflag` of each line's product, read for all lines in one statement.
 class UseFlags {

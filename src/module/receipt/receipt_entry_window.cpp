@@ -43,32 +43,44 @@ void ReceiptEntryWindow::import_opening_stock() {
     if (complete) desktop().notice("导入完成！");
 }
 
-// The first row holds the headings, and the first one without a code is the end.
+// The first row holds the headings, and the first one without a code is the end. The products are looked up five
+// thousand at a time, and their lines filled in before the next, so that no more of them are held than that, in the
+// same room each time.
 bool ReceiptEntryWindow::import_rows(const Worksheet& sheet) {
+    constexpr std::size_t codes_at_once = 5000;
     std::size_t end = 1;
+    while (end < sheet.size() && !sheet[end][code_column].empty()) ++end;
+    dw_product.reserve(dw_product.rowcount() + static_cast<int>(end - 1));
     std::vector<Value> codes;
-    for (; end < sheet.size() && !sheet[end][code_column].empty(); ++end) codes.emplace_back(sheet[end][code_column]);
-    const TextMap<Product> products = find_products(host, codes);
-
-    for (std::size_t index = 1; index < end; ++index) {
-        const std::vector<std::string>& cells = sheet[index];
-        const auto found = products.find(cells[code_column]);
-        const Product* product = found == products.end() ? nullptr : &found->second;
-        if (!product) {
-            const std::string question = "第" + std::to_string(index + 1) + "行，产品代码为:" + cells[code_column] +
-                                         " 在产品资料中不存在，继续否？";
-            if (!desktop().confirm(question)) return false;
-            continue;
+    std::vector<std::optional<Product>> products;
+    for (std::size_t first = 1; first < end; first += codes_at_once) {
+        const std::size_t last = std::min(end, first + codes_at_once);
+        codes.clear();
+        for (std::size_t row = first; row < last; ++row) codes.emplace_back(sheet[row][code_column]);
+        find_products(host, codes, products);
+        for (std::size_t row = first; row < last; ++row) {
+            if (!import_row(row, sheet[row], std::move(products[row - first]))) return false;
         }
-        const Value price = number_in(cells[price_column]);
-        dw_product.ue_insert();
-        const RowRef line = dw_product.current();
-        line.set("product_id", product->product_id);
-        product->describe_in(line);
-        line.set("qty", number_in(cells[qty_column]));
-        line.set("bprice", product->bprice);
-        line.set("price", cells[price_column].empty() || price == 0 ? product->bprice : price);
     }
+    return true;
+}
+
+// False when the clerk ends the import. The line takes the product's values.
+bool ReceiptEntryWindow::import_row(std::size_t row, const std::vector<std::string>& cells,
+                                    std::optional<Product>&& product) {
+    if (!product) {
+        const std::string question =
+            "第" + std::to_string(row + 1) + "行，产品代码为:" + cells[code_column] + " 在产品资料中不存在，继续否？";
+        return desktop().confirm(question);
+    }
+    const Value price = number_in(cells[price_column]);
+    dw_product.ue_insert();
+    const RowRef line = dw_product.current();
+    line.set("product_id", product->product_id);
+    line.set("qty", number_in(cells[qty_column]));
+    line.set("bprice", product->bprice);
+    line.set("price", cells[price_column].empty() || price == 0 ? product->bprice : price);
+    std::move(*product).describe_in(line);
     return true;
 }
 

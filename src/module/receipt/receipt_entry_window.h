@@ -1,6 +1,7 @@
 #pragma once
 
 #include "module/document/entry_window.h"
+#include "module/document/product.h"
 #include "platform/workbook.h"
 
 namespace stockbook {
@@ -13,6 +14,7 @@ public:
 private:
     void import_opening_stock();
     bool import_rows(const Worksheet& sheet);
+    bool import_row(std::size_t row, const std::vector<std::string>& cells, std::optional<Product>&& product);
 
     uo_superbutton cb_video;
     StaticText st_1;

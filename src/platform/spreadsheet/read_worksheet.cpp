@@ -4,9 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
-#include <sstream>
 #include <utility>
 
 #include "platform/workbook.h"
@@ -42,22 +42,39 @@ def moment(serial):
     date = datetime.date(year, month, day).isoformat()
     return date if clock == '00:00:00' else date + ' ' + clock
 
-def text(cell):
-    if cell.ctype == xlrd.XL_CELL_DATE:
-        return moment(cell.value)
-    if cell.ctype == xlrd.XL_CELL_NUMBER:
-        whole = cell.value.is_integer() and abs(cell.value) < 2 ** 53
-        return format(decimal.Decimal(int(cell.value) if whole else '%.15g' % cell.value), 'f')
-    if cell.ctype == xlrd.XL_CELL_BOOLEAN:
-        return 'TRUE' if cell.value else 'FALSE'
-    if cell.ctype == xlrd.XL_CELL_ERROR:
-        return xlrd.error_text_from_code.get(cell.value, '#N/A')
-    return cell.value.replace('\0', '\ufffd')
+# As a spreadsheet shows a cell. A number is in plain digits, to 15 of them; only one that Python would write with an
+# exponent, or none at all, needs the decimal module.
+def text(kind, value):
+    if kind == xlrd.XL_CELL_NUMBER:
+        if value.is_integer() and abs(value) < 2 ** 53:
+            return str(int(value))
+        shown = '%.15g' % value
+        if 'e' not in shown and 'n' not in shown:
+            return shown
+        return format(decimal.Decimal(shown), 'f')
+    if kind == xlrd.XL_CELL_DATE:
+        return moment(value)
+    if kind == xlrd.XL_CELL_BOOLEAN:
+        return 'TRUE' if value else 'FALSE'
+    if kind == xlrd.XL_CELL_ERROR:
+        return xlrd.error_text_from_code.get(value, '#N/A')
+    return value.replace('\0', '\ufffd')
 
-for row in range(sheet.nrows):
-    cells = [text(cell) for cell in sheet.row(row)[:columns]]
-    cells += [''] * (columns - len(cells))
-    sys.stdout.buffer.write(''.join(cell + '\0' for cell in cells).encode('utf-8', 'replace'))
+# A column at a time, for most cells are texts, which need no call; a text without a NUL stays the sheet's own.
+def column(index):
+    if index >= sheet.ncols:
+        return [''] * sheet.nrows
+    return [value.replace('\0', '\ufffd') if kind == xlrd.XL_CELL_TEXT else text(kind, value)
+            for kind, value in zip(sheet.col_types(index), sheet.col_values(index))]
+
+# A thousand rows at a time, so that a sheet far beyond the limit is refused long before it has all been written.
+rows = list(zip(*(column(index) for index in range(columns))))
+for start in range(0, len(rows), 1000):
+    cells = [cell for row in rows[start:start + 1000] for cell in row]
+    sys.stdout.buffer.write(('\0'.join(cells) + '\0').encode('utf-8', 'replace'))
+# Without taking the sheet apart again, which takes longer than writing it out.
+sys.stdout.flush()
+os._exit(0)
 )";
 
 // What the reader may hand back. No genuine sheet of opening stock comes near: a code, a quantity or a price takes a
@@ -134,14 +151,16 @@ private:
 
 Worksheet read_worksheet(const std::string& path, std::size_t columns, std::chrono::milliseconds time_limit) {
     Child child({STOCKBOOK_PYTHON, "-I", "-c", reader, path, std::to_string(columns), std::to_string(getpid())});
-    std::istringstream cells(child.read_all(time_limit, most_bytes));
+    const std::string cells = child.read_all(time_limit, most_bytes);
     if (!child.succeeded()) throw WorkbookError("文件不存在、已损坏或不是 .xls 工作簿：" + path);
 
     Worksheet sheet;
-    for (std::string cell; std::getline(cells, cell, '\0');) {
-        if (cell.size() > longest_cell) throw WorkbookError("工作表中有超过导入上限的长单元格");
-        if (sheet.empty() || sheet.back().size() == columns) sheet.emplace_back();
-        sheet.back().push_back(std::move(cell));
+    for (std::size_t start = 0; start < cells.size();) {
+        const std::size_t end = std::min(cells.find('\0', start), cells.size());
+        if (end - start > longest_cell) throw WorkbookError("工作表中有超过导入上限的长单元格");
+        if (sheet.empty() || sheet.back().size() == columns) sheet.emplace_back().reserve(columns);
+        sheet.back().emplace_back(cells, start, end - start);
+        start = end + 1;
     }
     return sheet;
 }
