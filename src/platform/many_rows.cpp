@@ -67,7 +67,7 @@ void look_up_texts(Transaction& transaction, const LookUp& look_up, const std::s
         where += "t." + std::string(look_up.keys[key].name) + " = ? and ";
         arguments.push_back(keys.front()[key]);
     }
-    arguments.push_back(std::move(dialect.row_arguments(texts, 1).front()));
+    arguments.push_back(std::move(dialect.row_arguments({texts, 1}).front()));
     const std::string_view text_column = look_up.keys.back().name;
     transaction.select("select " + columns + "t." + std::string(text_column) + " from " + std::string(look_up.table) +
                            " t where " + where + "t." + std::string(text_column) + std::string(dialect.in_texts),
@@ -87,8 +87,7 @@ void look_up_texts(Transaction& transaction, const LookUp& look_up, const std::s
 
 }  // namespace
 
-ManyRows ManyRows::insert(Transaction& transaction, std::string_view table, const std::vector<SentColumn>& columns,
-                          std::string_view returning) {
+ManyRows ManyRows::insert(Transaction& transaction, std::string_view table, const std::vector<SentColumn>& columns) {
     const Dialect& dialect = transaction.connection().dialect();
     std::vector<std::string> cells;
     for (std::size_t index = 0; index < columns.size(); ++index) {
@@ -97,7 +96,6 @@ ManyRows ManyRows::insert(Transaction& transaction, std::string_view table, cons
     std::string sql = "insert into " + std::string(table) + " (" +
                       joined(columns, ", ", [](const SentColumn& column) { return std::string(column.name); }) +
                       ") select " + joined(cells, ", ") + " from " + dialect.argument_rows(columns.size());
-    if (!returning.empty()) sql += " returning " + std::string(returning);
     return {std::move(sql), columns.size()};
 }
 
@@ -126,23 +124,36 @@ ManyRows ManyRows::remove(Transaction& transaction, std::string_view table, Sent
 }
 
 void ManyRows::write(Transaction& transaction, const std::vector<Record>& rows, std::string_view unmet) const {
-    if (rows.empty()) return;
+    write(transaction, SentRows(rows, cells_), unmet);
+}
+
+void ManyRows::write(Transaction& transaction, const SentRows& rows, std::string_view unmet) const {
+    assert(rows.columns() == cells_);
+    if (rows.rows() == 0) return;
     const Dialect& dialect = transaction.connection().dialect();
-    if (transaction.execute(sql_, dialect.row_arguments(rows, cells_)) != std::ssize(rows)) {
+    if (transaction.execute(sql_, dialect.row_arguments(rows)) != static_cast<long>(rows.rows())) {
         throw DatabaseError(std::string(unmet));
     }
 }
 
-std::vector<Value> ManyRows::write_returning(Transaction& transaction, const std::vector<Record>& rows,
-                                             std::string_view unmet) const {
-    std::vector<Value> returned;
-    if (rows.empty()) return returned;
-    returned.reserve(rows.size());
-    const Dialect& dialect = transaction.connection().dialect();
-    transaction.select(sql_, dialect.row_arguments(rows, cells_),
-                       [&returned](Record& row) { returned.push_back(std::move(row.front())); });
-    if (returned.size() != rows.size()) throw DatabaseError(std::string(unmet));
-    return returned;
+std::vector<Value> new_keys(Transaction& transaction, std::string_view table, std::string_view key, std::size_t count) {
+    assert(transaction.in_unit_of_work());
+    std::vector<Value> keys;
+    if (count == 0) return keys;
+    keys.reserve(count);
+    static constexpr std::string_view short_of_keys = "未能为新增的记录取得足够的编号";
+    transaction.select(transaction.connection().dialect().new_keys(table, key), {static_cast<long>(count)},
+                       [&keys, count](Record& run) {
+                           const auto first = run.at(0).integer();
+                           const auto length = run.at(1).integer();
+                           if (!first || !length || *length < 1 || static_cast<std::size_t>(*length) > count ||
+                               *first > std::numeric_limits<long>::max() - (*length - 1)) {
+                               throw DatabaseError(std::string(short_of_keys));
+                           }
+                           for (long each = 0; each < *length; ++each) keys.emplace_back(*first + each);
+                       });
+    if (keys.size() != count) throw DatabaseError(std::string(short_of_keys));
+    return keys;
 }
 
 void look_up_rows(Transaction& transaction, const LookUp& look_up, const std::vector<Record>& keys,
@@ -164,7 +175,7 @@ void look_up_rows(Transaction& transaction, const LookUp& look_up, const std::ve
     }
     transaction.select("select " + columns + "r.n from " + dialect.argument_rows(look_up.keys.size()) + " cross join " +
                            std::string(look_up.table) + " t where " + joined(matches, " and "),
-                       dialect.row_arguments(keys, look_up.keys.size()), [&](Record& row) {
+                       dialect.row_arguments({keys, look_up.keys.size()}), [&](Record& row) {
                            const auto place = row.back().integer();
                            if (!place || *place < 1 || static_cast<std::size_t>(*place) > keys.size()) {
                                throw DatabaseError("读回的行与所问的不符");

@@ -36,8 +36,7 @@ class ManyRows {
 public:
     // None yet, for a statement that is built when it is first needed.
     ManyRows() = default;
-    static ManyRows insert(Transaction& transaction, std::string_view table, const std::vector<SentColumn>& columns,
-                           std::string_view returning = {});
+    static ManyRows insert(Transaction& transaction, std::string_view table, const std::vector<SentColumn>& columns);
     static ManyRows update(Transaction& transaction, std::string_view table, const std::vector<SentColumn>& columns,
                            const std::vector<Match>& found_by);
     // Deletes the rows whose `key` holds one of the sent cells.
@@ -46,9 +45,7 @@ public:
     bool empty() const { return sql_.empty(); }
     // Every sent row must meet one row of the table, else the work fails with `unmet`. Nothing is sent for no rows.
     void write(Transaction& transaction, const std::vector<Record>& rows, std::string_view unmet) const;
-    // The same for an insert with `returning`: the returned cells, one for each row, as the database gives them.
-    std::vector<Value> write_returning(Transaction& transaction, const std::vector<Record>& rows,
-                                       std::string_view unmet) const;
+    void write(Transaction& transaction, const SentRows& rows, std::string_view unmet) const;
 
 private:
     ManyRows(std::string sql, std::size_t cells) : sql_(std::move(sql)), cells_(cells) {}
@@ -56,6 +53,10 @@ private:
     std::string sql_;
     std::size_t cells_ = 0;
 };
+
+// Keys for so many rows that the unit of work is about to insert into a table whose `key` the database generates,
+// each of them the key that no other row holds or will be given. The rows are sent with them.
+std::vector<Value> new_keys(Transaction& transaction, std::string_view table, std::string_view key, std::size_t count);
 
 // Reads the rows of a table whose key columns hold the cells of one of the sent rows.
 struct LookUp {

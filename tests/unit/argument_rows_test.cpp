@@ -19,7 +19,7 @@ protected:
         const Dialect& dialect = sqlca.connection().dialect();
         std::vector<Record> read;
         sqlca.select("select r.c0, r.c1, r.n from " + dialect.argument_rows(2) + " order by r.n desc",
-                     dialect.row_arguments(rows, 2), [&read](Record& row) { read.push_back(row); });
+                     dialect.row_arguments({rows, 2}), [&read](Record& row) { read.push_back(row); });
         // The rows count from 1, in the order in which they were sent.
         std::ranges::reverse(read);
         for (std::size_t each = 0; each < read.size(); ++each) {

@@ -6,7 +6,9 @@
 #include <array>
 #include <cassert>
 #include <charconv>
+#include <cstring>
 #include <deque>
+#include <limits>
 #include <thread>
 
 #include "platform/text.h"
@@ -27,29 +29,51 @@ std::string packed_rows(std::size_t columns) {
     return "(select " + joined(cells, ", ") + ", rowid + 1 as n from argument_rows(?)) as r";
 }
 
-Record packed_arguments(const std::vector<Record>& rows, std::size_t columns) {
+Record packed_arguments(const SentRows& rows) {
+    const std::size_t columns = rows.columns();
     assert(columns > 0 && columns <= most_columns);
     std::string packed = std::to_string(columns) + ';';
-    // A guess at a few bytes a cell, so that the text seldom moves as it grows.
-    packed.reserve(packed.size() + rows.size() * columns * 8);
-    const auto append = [&packed](std::string_view text) {
-        std::array<char, 24> length{};
-        char* const end = std::to_chars(length.data(), length.data() + length.size(), text.size()).ptr;
-        packed.append(length.data(), static_cast<std::size_t>(end - length.data())).append(1, ':').append(text);
+    // The text is written in place and cut to its length at the end. It starts at a guess of a few bytes a cell, so
+    // that it seldom moves as it grows.
+    std::size_t used = packed.size();
+    packed.resize(used + rows.rows() * columns * 16);
+    const auto room = [&packed, &used](std::size_t bytes) {
+        if (packed.size() - used < bytes) packed.resize(std::max(2 * packed.size(), used + bytes));
+        return packed.data() + used;
     };
-    for (const Record& row : rows) {
-        assert(row.size() >= columns);
+    constexpr std::size_t longest_length = std::numeric_limits<std::size_t>::digits10 + 1;
+    const auto append = [&](std::string_view text) {
+        char* at = room(longest_length + 1 + text.size());
+        at = std::to_chars(at, at + longest_length, text.size()).ptr;
+        *at++ = ':';
+        std::memcpy(at, text.data(), text.size());
+        used = static_cast<std::size_t>(at - packed.data()) + text.size();
+    };
+    for (std::size_t row = 0; row < rows.rows(); ++row) {
         for (std::size_t column = 0; column < columns; ++column) {
-            if (row[column].is_null()) {
-                packed += null_cell;
-            } else if (const auto text = row[column].as_text()) {
+            const Value& cell = rows(row, column);
+            if (cell.is_null()) {
+                *room(1) = null_cell;
+                ++used;
+            } else if (const auto text = cell.as_text()) {
                 append(*text);
+            } else if (const long* integer = cell.get_if<long>()) {
+                std::array<char, std::numeric_limits<long>::digits10 + 2> digits;
+                append({digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), *integer).ptr});
             } else {
-                append(row[column].text());
+                append(cell.text());
             }
         }
     }
+    packed.resize(used);
     return {std::move(packed)};
+}
+
+// A unit of work begins by taking the file's one write lock, so no other connection inserts a row until it ends: the
+// keys above the largest that the table holds stay free for it, and they are the keys that SQLite itself would give
+// a column declared INTEGER PRIMARY KEY. Past the largest integer the sum turns into a real, which is no key.
+std::string keys_above_the_largest(std::string_view table, std::string_view key) {
+    return "select coalesce(max(" + std::string(key) + "), 0) + 1, ? from " + std::string(table);
 }
 
 // SQLite's own frames cannot be unwound through: memory that runs out in a callback is its error SQLITE_NOMEM, which
@@ -224,6 +248,7 @@ constexpr Dialect sqlite_dialect{
     .row_id_type = "integer",
     .argument_rows = packed_rows,
     .row_arguments = packed_arguments,
+    .new_keys = keys_above_the_largest,
 };
 
 struct Release {
