@@ -116,6 +116,9 @@ struct Dialect {
     // and whose integer `n` counts the rows from 1.
     std::string (*argument_rows)(std::size_t columns) = nullptr;
     Record (*row_arguments)(const SentRows& rows) = nullptr;
+    // Where not zero, an insert of many rows binds each cell to a question mark of its own, so many rows to a
+    // statement, rather than sending them all as one argument.
+    std::size_t rows_per_insert = 0;
     // A select of new keys for the table's column that the database generates, as many as its one argument asks for:
     // keys that no row holds and that no other unit of work is given. Each row is a run of them, its first key and how
     // many follow on from it. Only a unit of work may ask, and it must insert the rows that take them before it asks

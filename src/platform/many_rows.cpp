@@ -13,16 +13,20 @@ namespace {
 
 constexpr std::size_t no_place = std::numeric_limits<std::size_t>::max();
 
-// A column of the sent rows, as a value of its column's type. The sent rows are the table `r` that `argument_rows`
-// stands for, with the cells in `c0`, `c1` and so on, and `n` counting the rows from 1.
-std::string cell(const Dialect& dialect, std::size_t index, Type type) {
-    const std::string text = "r.c" + std::to_string(index);
+// A sent text as a value of its column's type.
+std::string as_type(const Dialect& dialect, const std::string& text, Type type) {
     const std::string_view name = type == Type::integer    ? "bigint"
                                   : type == Type::decimal  ? dialect.decimal_type
                                   : type == Type::date     ? dialect.date_type
                                   : type == Type::datetime ? dialect.datetime_type
                                                            : "";
     return name.empty() ? text : "cast(" + text + " as " + std::string(name) + ")";
+}
+
+// A column of the sent rows, as a value of its column's type. The sent rows are the table `r` that `argument_rows`
+// stands for, with the cells in `c0`, `c1` and so on, and `n` counting the rows from 1.
+std::string cell(const Dialect& dialect, std::size_t index, Type type) {
+    return as_type(dialect, "r.c" + std::to_string(index), type);
 }
 
 std::string match(const Dialect& dialect, std::string_view table, const Match& found_by, std::size_t index) {
@@ -89,14 +93,19 @@ void look_up_texts(Transaction& transaction, const LookUp& look_up, const std::s
 
 ManyRows ManyRows::insert(Transaction& transaction, std::string_view table, const std::vector<SentColumn>& columns) {
     const Dialect& dialect = transaction.connection().dialect();
+    const std::string into = "insert into " + std::string(table) + " (" +
+                             joined(columns, ", ", [](const SentColumn& column) { return std::string(column.name); }) +
+                             ")";
+    if (dialect.rows_per_insert > 0) {
+        std::vector<std::string> marks;
+        for (const SentColumn& column : columns) marks.push_back(as_type(dialect, "?", column.type));
+        return {into + " values ", columns.size(), "(" + joined(marks, ", ") + ")", dialect.rows_per_insert};
+    }
     std::vector<std::string> cells;
     for (std::size_t index = 0; index < columns.size(); ++index) {
         cells.push_back(cell(dialect, index, columns[index].type));
     }
-    std::string sql = "insert into " + std::string(table) + " (" +
-                      joined(columns, ", ", [](const SentColumn& column) { return std::string(column.name); }) +
-                      ") select " + joined(cells, ", ") + " from " + dialect.argument_rows(columns.size());
-    return {std::move(sql), columns.size()};
+    return {into + " select " + joined(cells, ", ") + " from " + dialect.argument_rows(columns.size()), columns.size()};
 }
 
 ManyRows ManyRows::update(Transaction& transaction, std::string_view table, const std::vector<SentColumn>& columns,
@@ -130,10 +139,29 @@ void ManyRows::write(Transaction& transaction, const std::vector<Record>& rows, 
 void ManyRows::write(Transaction& transaction, const SentRows& rows, std::string_view unmet) const {
     assert(rows.columns() == cells_);
     if (rows.rows() == 0) return;
-    const Dialect& dialect = transaction.connection().dialect();
-    if (transaction.execute(sql_, dialect.row_arguments(rows)) != static_cast<long>(rows.rows())) {
-        throw DatabaseError(std::string(unmet));
+    long written = 0;
+    if (rows_at_once_ == 0) {
+        written = transaction.execute(sql_, transaction.connection().dialect().row_arguments(rows));
+    } else {
+        // The rows go so many at a time, and the last few together. A cell is bound as it lies in its value.
+        std::string sql;
+        std::size_t rows_in_sql = 0;
+        Record arguments;
+        arguments.reserve(rows_at_once_ * cells_);
+        for (std::size_t first = 0; first < rows.rows(); first += rows_at_once_) {
+            const std::size_t count = std::min(rows_at_once_, rows.rows() - first);
+            if (count != rows_in_sql) {
+                sql = sql_ + joined(std::vector<std::string_view>(count, row_of_marks_), ", ");
+                rows_in_sql = count;
+            }
+            arguments.clear();
+            for (std::size_t row = first; row < first + count; ++row) {
+                for (std::size_t column = 0; column < cells_; ++column) arguments.push_back(rows(row, column));
+            }
+            written += transaction.execute(sql, arguments);
+        }
     }
+    if (written != static_cast<long>(rows.rows())) throw DatabaseError(std::string(unmet));
 }
 
 std::vector<Value> new_keys(Transaction& transaction, std::string_view table, std::string_view key, std::size_t count) {

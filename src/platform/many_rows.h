@@ -48,10 +48,15 @@ public:
     void write(Transaction& transaction, const SentRows& rows, std::string_view unmet) const;
 
 private:
-    ManyRows(std::string sql, std::size_t cells) : sql_(std::move(sql)), cells_(cells) {}
+    ManyRows(std::string sql, std::size_t cells, std::string row_of_marks = {}, std::size_t rows_at_once = 0)
+        : sql_(std::move(sql)), cells_(cells), row_of_marks_(std::move(row_of_marks)), rows_at_once_(rows_at_once) {}
 
     std::string sql_;
     std::size_t cells_ = 0;
+    // Where the rows are bound a cell to a question mark, what stands for one row, and how many rows go at once;
+    // otherwise all go as one argument.
+    std::string row_of_marks_;
+    std::size_t rows_at_once_ = 0;
 };
 
 // Keys for so many rows that the unit of work is about to insert into a table whose `key` the database generates,

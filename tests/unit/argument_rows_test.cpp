@@ -56,5 +56,35 @@ TEST_F(ArgumentRows, AnswerEachKeyAtItsPlace) {
     EXPECT_EQ(found, (std::vector<Texts>{{"垫片", ""}, {}, {"螺丝", "10"}, {"垫片", ""}}));
 }
 
+// However many rows an insert sends, and however many go to a statement, each arrives whole and in its own columns.
+TEST_F(ArgumentRows, InsertEveryRowWhole) {
+    Transaction& sqlca = desk.host().sqlca();
+    const ManyRows insert = ManyRows::insert(sqlca, "Tinput_product",
+                                             {{"line_id", Type::integer},
+                                              {"input_id"},
+                                              {"serial_no", Type::integer},
+                                              {"qty", Type::decimal},
+                                              {"product_date", Type::date},
+                                              {"product_no"}});
+    for (const int count : {1, 49, 50, 51, 101}) {
+        SCOPED_TRACE(count);
+        desk.sql("delete from Tinput_product");
+        std::vector<Record> rows;
+        Texts expected;
+        for (int row = 1; row <= count; ++row) {
+            const std::string day = (row % 28 < 9 ? "2024-03-0" : "2024-03-") + std::to_string(row % 28 + 1);
+            const Value batch = row % 2 == 1 ? Value() : Value("批" + std::to_string(row));
+            rows.push_back({7L * row, "单" + std::to_string(count), row, Value::parse_stored(Type::decimal, "0.25"),
+                            Date::parse(day), batch});
+            expected.push_back(std::to_string(7 * row) + "|单" + std::to_string(count) + "|" + std::to_string(row) +
+                               "|0.25|" + day + "|" + (batch.is_null() ? "NULL" : batch.text()));
+        }
+        insert.write(sqlca, rows, "未能全部写入");
+        EXPECT_EQ(desk.sql("select line_id, input_id, serial_no, qty, product_date, product_no from Tinput_product "
+                           "order by line_id"),
+                  expected);
+    }
+}
+
 }  // namespace
 }  // namespace stockbook::test

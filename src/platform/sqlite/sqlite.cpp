@@ -248,6 +248,9 @@ constexpr Dialect sqlite_dialect{
     .row_id_type = "integer",
     .argument_rows = packed_rows,
     .row_arguments = packed_arguments,
+    // Binding is quicker than packing and reading back. Fifty rows of the widest table stay well within the most
+    // question marks that a statement may have.
+    .rows_per_insert = 50,
     .new_keys = keys_above_the_largest,
 };
 
@@ -285,14 +288,14 @@ Value read_column(sqlite3_stmt* statement, int column, Type declared) {
     return stored_value(storage == SQLITE_FLOAT ? Type::decimal : declared, {text, size});
 }
 
-int bind_argument(sqlite3_stmt* statement, int index, const Value& value) {
+// A value that is no text is bound as a text that `texts` keeps until the statement has run, which spares SQLite a
+// copy of its own.
+int bind_argument(sqlite3_stmt* statement, int index, const Value& value, std::vector<std::string>& texts) {
     if (value.is_null()) return sqlite3_bind_null(statement, index);
     if (const auto* integer = value.get_if<long>()) return sqlite3_bind_int64(statement, index, *integer);
-    if (const auto text = value.as_text()) {
-        return sqlite3_bind_text64(statement, index, text->data(), text->size(), SQLITE_STATIC, SQLITE_UTF8);
-    }
-    const std::string text = value.text();
-    return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    const auto text = value.as_text();
+    const std::string_view bound = text ? *text : std::string_view(texts.emplace_back(value.text()));
+    return sqlite3_bind_text64(statement, index, bound.data(), bound.size(), SQLITE_STATIC, SQLITE_UTF8);
 }
 
 int compare_decimals(void* /*context*/, int a_size, const void* a, int b_size, const void* b) {
@@ -464,7 +467,10 @@ private:
     long step(const Statement& statement, Arguments arguments, const RecordSink& sink) {
         const std::unique_ptr<sqlite3_stmt, Reset> handle(statement.handle.get());
         int index = 0;
-        for (const Value& argument : arguments) check(bind_argument(handle.get(), ++index, argument));
+        // Reserved, so that no text that is bound moves.
+        std::vector<std::string> texts;
+        texts.reserve(arguments.size());
+        for (const Value& argument : arguments) check(bind_argument(handle.get(), ++index, argument, texts));
 
         Record record;
         int result = SQLITE_OK;
