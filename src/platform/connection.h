@@ -60,8 +60,8 @@ public:
     Arguments(const Record& values) : span(values) {}
 };
 
-// The rows that a statement of many rows is sent as one argument: so many rows, each with a cell for each of so many
-// columns, read where they lie.
+// The rows that a statement of many rows is sent: so many rows, each with a cell for each of so many columns, read
+// where they lie.
 class SentRows {
 public:
     using Cell = std::function<const Value&(std::size_t row, std::size_t column)>;

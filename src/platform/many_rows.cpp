@@ -143,7 +143,7 @@ void ManyRows::write(Transaction& transaction, const SentRows& rows, std::string
     if (rows_at_once_ == 0) {
         written = transaction.execute(sql_, transaction.connection().dialect().row_arguments(rows));
     } else {
-        // The rows go so many at a time, and the last few together. A cell is bound as it lies in its value.
+        // The rows go so many at a time, and the last few together, each cell bound to a question mark of its own.
         std::string sql;
         std::size_t rows_in_sql = 0;
         Record arguments;
