@@ -6,9 +6,7 @@
 #include <array>
 #include <cassert>
 #include <charconv>
-#include <cstring>
 #include <deque>
-#include <limits>
 #include <thread>
 
 #include "platform/text.h"
@@ -33,39 +31,25 @@ Record packed_arguments(const SentRows& rows) {
     const std::size_t columns = rows.columns();
     assert(columns > 0 && columns <= most_columns);
     std::string packed = std::to_string(columns) + ';';
-    // The text is written in place and cut to its length at the end. It starts at a guess of a few bytes a cell, so
-    // that it seldom moves as it grows.
-    std::size_t used = packed.size();
-    packed.resize(used + rows.rows() * columns * 16);
-    const auto room = [&packed, &used](std::size_t bytes) {
-        if (packed.size() - used < bytes) packed.resize(std::max(2 * packed.size(), used + bytes));
-        return packed.data() + used;
-    };
-    constexpr std::size_t longest_length = std::numeric_limits<std::size_t>::digits10 + 1;
-    const auto append = [&](std::string_view text) {
-        char* at = room(longest_length + 1 + text.size());
-        at = std::to_chars(at, at + longest_length, text.size()).ptr;
-        *at++ = ':';
-        std::memcpy(at, text.data(), text.size());
-        used = static_cast<std::size_t>(at - packed.data()) + text.size();
+    // A guess at a few bytes a cell, so that the text seldom moves as it grows.
+    packed.reserve(packed.size() + rows.rows() * columns * 8);
+    const auto append = [&packed](std::string_view text) {
+        std::array<char, 24> length{};
+        char* const end = std::to_chars(length.data(), length.data() + length.size(), text.size()).ptr;
+        packed.append(length.data(), static_cast<std::size_t>(end - length.data())).append(1, ':').append(text);
     };
     for (std::size_t row = 0; row < rows.rows(); ++row) {
         for (std::size_t column = 0; column < columns; ++column) {
             const Value& cell = rows(row, column);
             if (cell.is_null()) {
-                *room(1) = null_cell;
-                ++used;
+                packed += null_cell;
             } else if (const auto text = cell.as_text()) {
                 append(*text);
-            } else if (const long* integer = cell.get_if<long>()) {
-                std::array<char, std::numeric_limits<long>::digits10 + 2> digits;
-                append({digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), *integer).ptr});
             } else {
                 append(cell.text());
             }
         }
     }
-    packed.resize(used);
     return {std::move(packed)};
 }
 
