@@ -72,10 +72,13 @@ Record column_arrays(const SentRows& rows) {
     return arguments;
 }
 
-// A sequence never gives a value twice, whoever asks, and an identity column is generated from its sequence.
+// A sequence never gives a value twice, whoever asks, and an identity column is generated from its sequence. The
+// sequence is found once: in the list of a select it would be looked up in the catalogue again for every key.
 std::string drawn_from_the_sequence(std::string_view table, std::string_view key) {
-    return "select nextval(pg_get_serial_sequence(" + sql_literal(table) + ", " + sql_literal(key) +
-           ")), 1 from generate_series(1, cast(? as bigint))";
+    return "with s as materialized (select cast(pg_get_serial_sequence(" + sql_literal(table) + ", " +
+           sql_literal(key) +
+           ") as regclass) as sequence) select nextval(s.sequence), 1 from s, "
+           "generate_series(1, cast(? as bigint))";
 }
 
 constexpr Dialect postgres_dialect{
