@@ -905,8 +905,10 @@ private:
             for (const auto& row : rows) codes.emplace_back(row[1]);
             const auto check =
                 floor_->prepare("select product_id, useflag from Tproduct where product_id = any(cast($1 as text[]))");
+            // The sequence is found once, not again for each id.
             const auto draw_ids = floor_->prepare(
-                "select nextval(pg_get_serial_sequence('tinput_product', 'line_id')) from generate_series(1, $1)");
+                "with s as materialized (select cast(pg_get_serial_sequence('tinput_product', 'line_id') as regclass) "
+                "as sequence) select nextval(s.sequence) from s, generate_series(1, $1)");
             const std::string count = std::to_string(lines);
             time = timed([&] {
                 const std::string products = array_of(codes);

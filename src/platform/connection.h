@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <functional>
 #include <initializer_list>
@@ -58,6 +60,31 @@ public:
     Arguments(const Record& values) : span(values) {}
 };
 
+// The rows that a statement of many rows is sent: so many rows, each with a cell for each of so many columns, read
+// where they lie.
+class SentRows {
+public:
+    using Cell = std::function<const Value&(std::size_t row, std::size_t column)>;
+
+    SentRows(std::size_t rows, std::size_t columns, Cell cell)
+        : rows_(rows), columns_(columns), cell_(std::move(cell)) {}
+    // The first `columns` cells of each record.
+    SentRows(const std::vector<Record>& records, std::size_t columns)
+        : SentRows(records.size(), columns,
+                   [&records](std::size_t row, std::size_t column) -> const Value& { return records[row][column]; }) {
+        assert(std::ranges::all_of(records, [columns](const Record& record) { return record.size() >= columns; }));
+    }
+
+    std::size_t rows() const { return rows_; }
+    std::size_t columns() const { return columns_; }
+    const Value& operator()(std::size_t row, std::size_t column) const { return cell_(row, column); }
+
+private:
+    std::size_t rows_;
+    std::size_t columns_;
+    Cell cell_;
+};
+
 // The few words in which the two databases differ.
 struct Dialect {
     std::string_view text_type;
@@ -88,7 +115,15 @@ struct Dialect {
     // them; only `many_rows.h` builds statements with them: a table `r` whose columns `c0`, `c1` and so on hold texts,
     // and whose integer `n` counts the rows from 1.
     std::string (*argument_rows)(std::size_t columns) = nullptr;
-    Record (*row_arguments)(const std::vector<Record>& rows, std::size_t columns) = nullptr;
+    Record (*row_arguments)(const SentRows& rows) = nullptr;
+    // Where not zero, an insert of many rows binds each cell to a question mark of its own, so many rows to a
+    // statement, rather than sending them all as one argument.
+    std::size_t rows_per_insert = 0;
+    // A select of new keys for the table's column that the database generates, as many as its one argument asks for:
+    // keys that no row holds and that no other unit of work is given. Each row is a run of them, its first key and how
+    // many follow on from it. Only a unit of work may ask, and it must insert the rows that take them before it asks
+    // again.
+    std::string (*new_keys)(std::string_view table, std::string_view key) = nullptr;
 };
 
 // One database behind its own library. Every failure is a DatabaseError.

@@ -350,14 +350,15 @@ std::vector<Value> DataStore::insert_stored(const std::vector<const Row*>& rows)
     for (std::size_t column = 0; column < definition_.columns.size(); ++column) {
         if (is_written_by_us(column)) ours |= 1ULL << column;
     }
-    const std::vector<std::size_t> columns = columns_in(ours);
-    const auto names = joined(columns, ", ", [this](std::size_t column) { return definition_.columns[column].name; });
-    const std::string returning = definition_.generated_key ? " returning " + definition_.key : "";
+    std::vector<std::size_t> columns = columns_in(ours);
 
     if (rows.size() == 1) {
         if (insert_sql_.empty()) {
+            const auto names =
+                joined(columns, ", ", [this](std::size_t column) { return definition_.columns[column].name; });
             insert_sql_ = "insert into " + definition_.table + " (" + names + ") values (" +
-                          sql_placeholders(columns.size()) + ")" + returning;
+                          sql_placeholders(columns.size()) + ")" +
+                          (definition_.generated_key ? " returning " + definition_.key : "");
         }
         std::vector<Value> key;
         transaction_.select(insert_sql_, cells_of(*rows.front(), ours),
@@ -365,22 +366,24 @@ std::vector<Value> DataStore::insert_stored(const std::vector<const Row*>& rows)
         return key;
     }
 
-    if (insert_rows_.empty()) {
-        insert_rows_ = ManyRows::insert(transaction_, definition_.table, sent_columns(columns),
-                                        definition_.generated_key ? definition_.key : "");
+    // Many rows are sent with their keys, drawn beforehand, so that each row's key is known whatever order the
+    // database inserts them in. The cells are read where they lie.
+    const bool keyed = definition_.generated_key;
+    if (keyed) columns.insert(columns.begin(), identity_.front());
+    if (insert_rows_.empty()) insert_rows_ = ManyRows::insert(transaction_, definition_.table, sent_columns(columns));
+    std::vector<Value> keys;
+    if (keyed) keys = new_keys(transaction_, definition_.table, definition_.key, rows.size());
+    // A new row's revision goes out as the next one, as a stored row's does.
+    std::vector<Value> revisions;
+    if (revision_ && (ours >> *revision_ & 1) != 0) {
+        for (const Row* row : rows) revisions.push_back(next_revision(*row));
     }
-    std::vector<Record> values;
-    values.reserve(rows.size());
-    for (const Row* row : rows) values.push_back(cells_of(*row, ours));
-    constexpr std::string_view unmet = "新增的记录未能全部写入";
-    if (!definition_.generated_key) {
-        insert_rows_.write(transaction_, values, unmet);
-        return {};
-    }
-    std::vector<Value> keys = insert_rows_.write_returning(transaction_, values, unmet);
-    // The database numbers the rows as they come, and in rising order. As a rule it returns them in that order too,
-    // so one pass finds whether a sort is needed at all.
-    if (!std::ranges::is_sorted(keys)) std::ranges::sort(keys);
+    const auto cell = [&](std::size_t row, std::size_t place) -> const Value& {
+        if (keyed && place == 0) return keys[row];
+        if (columns[place] == revision_) return revisions[row];
+        return rows[row]->cells[columns[place]];
+    };
+    insert_rows_.write(transaction_, SentRows(rows.size(), columns.size(), cell), "新增的记录未能全部写入");
     return keys;
 }
 
@@ -407,13 +410,17 @@ void DataStore::update_stored(std::uint64_t columns, const std::vector<const Row
         }
         statement = ManyRows::update(transaction_, definition_.table, sent_columns(named), found_by);
     }
-    std::vector<Record> values;
-    values.reserve(rows.size());
-    for (const Row* row : rows) {
-        Record& each = values.emplace_back(cells_of(*row, columns));
-        for (const std::size_t column : identity_) each.push_back(row->stored(column));
+    // The cells are read where they lie, and then the row's key and guards as they were stored.
+    std::vector<Value> revisions;
+    if (revision_) {
+        revisions.reserve(rows.size());
+        for (const Row* row : rows) revisions.push_back(next_revision(*row));
     }
-    statement.write(transaction_, std::move(values), changed_elsewhere);
+    const auto cell = [&](std::size_t row, std::size_t place) -> const Value& {
+        if (place >= named.size()) return rows[row]->stored(identity_[place - named.size()]);
+        return named[place] == revision_ ? revisions[row] : rows[row]->cells[named[place]];
+    };
+    statement.write(transaction_, SentRows(rows.size(), named.size() + identity_.size(), cell), changed_elsewhere);
 }
 
 // A guarded row is deleted on its own, so that each guard is tested.

@@ -13,16 +13,20 @@ namespace {
 
 constexpr std::size_t no_place = std::numeric_limits<std::size_t>::max();
 
-// A column of the sent rows, as a value of its column's type. The sent rows are the table `r` that `argument_rows`
-// stands for, with the cells in `c0`, `c1` and so on, and `n` counting the rows from 1.
-std::string cell(const Dialect& dialect, std::size_t index, Type type) {
-    const std::string text = "r.c" + std::to_string(index);
+// A sent text as a value of its column's type.
+std::string as_type(const Dialect& dialect, const std::string& text, Type type) {
     const std::string_view name = type == Type::integer    ? "bigint"
                                   : type == Type::decimal  ? dialect.decimal_type
                                   : type == Type::date     ? dialect.date_type
                                   : type == Type::datetime ? dialect.datetime_type
                                                            : "";
     return name.empty() ? text : "cast(" + text + " as " + std::string(name) + ")";
+}
+
+// A column of the sent rows, as a value of its column's type. The sent rows are the table `r` that `argument_rows`
+// stands for, with the cells in `c0`, `c1` and so on, and `n` counting the rows from 1.
+std::string cell(const Dialect& dialect, std::size_t index, Type type) {
+    return as_type(dialect, "r.c" + std::to_string(index), type);
 }
 
 std::string match(const Dialect& dialect, std::string_view table, const Match& found_by, std::size_t index) {
@@ -67,7 +71,7 @@ void look_up_texts(Transaction& transaction, const LookUp& look_up, const std::s
         where += "t." + std::string(look_up.keys[key].name) + " = ? and ";
         arguments.push_back(keys.front()[key]);
     }
-    arguments.push_back(std::move(dialect.row_arguments(texts, 1).front()));
+    arguments.push_back(std::move(dialect.row_arguments({texts, 1}).front()));
     const std::string_view text_column = look_up.keys.back().name;
     transaction.select("select " + columns + "t." + std::string(text_column) + " from " + std::string(look_up.table) +
                            " t where " + where + "t." + std::string(text_column) + std::string(dialect.in_texts),
@@ -87,18 +91,21 @@ void look_up_texts(Transaction& transaction, const LookUp& look_up, const std::s
 
 }  // namespace
 
-ManyRows ManyRows::insert(Transaction& transaction, std::string_view table, const std::vector<SentColumn>& columns,
-                          std::string_view returning) {
+ManyRows ManyRows::insert(Transaction& transaction, std::string_view table, const std::vector<SentColumn>& columns) {
     const Dialect& dialect = transaction.connection().dialect();
+    const std::string into = "insert into " + std::string(table) + " (" +
+                             joined(columns, ", ", [](const SentColumn& column) { return std::string(column.name); }) +
+                             ")";
+    if (dialect.rows_per_insert > 0) {
+        std::vector<std::string> marks;
+        for (const SentColumn& column : columns) marks.push_back(as_type(dialect, "?", column.type));
+        return {into + " values ", columns.size(), "(" + joined(marks, ", ") + ")", dialect.rows_per_insert};
+    }
     std::vector<std::string> cells;
     for (std::size_t index = 0; index < columns.size(); ++index) {
         cells.push_back(cell(dialect, index, columns[index].type));
     }
-    std::string sql = "insert into " + std::string(table) + " (" +
-                      joined(columns, ", ", [](const SentColumn& column) { return std::string(column.name); }) +
-                      ") select " + joined(cells, ", ") + " from " + dialect.argument_rows(columns.size());
-    if (!returning.empty()) sql += " returning " + std::string(returning);
-    return {std::move(sql), columns.size()};
+    return {into + " select " + joined(cells, ", ") + " from " + dialect.argument_rows(columns.size()), columns.size()};
 }
 
 ManyRows ManyRows::update(Transaction& transaction, std::string_view table, const std::vector<SentColumn>& columns,
@@ -126,32 +133,55 @@ ManyRows ManyRows::remove(Transaction& transaction, std::string_view table, Sent
 }
 
 void ManyRows::write(Transaction& transaction, const std::vector<Record>& rows, std::string_view unmet) const {
-    if (rows.empty()) return;
-    const Dialect& dialect = transaction.connection().dialect();
-    if (transaction.execute(sql_, dialect.row_arguments(rows, cells_)) != std::ssize(rows)) {
-        throw DatabaseError(std::string(unmet));
+    write(transaction, SentRows(rows, cells_), unmet);
+}
+
+void ManyRows::write(Transaction& transaction, const SentRows& rows, std::string_view unmet) const {
+    assert(rows.columns() == cells_);
+    if (rows.rows() == 0) return;
+    long written = 0;
+    if (rows_at_once_ == 0) {
+        written = transaction.execute(sql_, transaction.connection().dialect().row_arguments(rows));
+    } else {
+        // The rows go so many at a time, and the last few together, each cell bound to a question mark of its own.
+        std::string sql;
+        std::size_t rows_in_sql = 0;
+        Record arguments;
+        arguments.reserve(rows_at_once_ * cells_);
+        for (std::size_t first = 0; first < rows.rows(); first += rows_at_once_) {
+            const std::size_t count = std::min(rows_at_once_, rows.rows() - first);
+            if (count != rows_in_sql) {
+                sql = sql_ + joined(std::vector<std::string_view>(count, row_of_marks_), ", ");
+                rows_in_sql = count;
+            }
+            arguments.clear();
+            for (std::size_t row = first; row < first + count; ++row) {
+                for (std::size_t column = 0; column < cells_; ++column) arguments.push_back(rows(row, column));
+            }
+            written += transaction.execute(sql, arguments);
+        }
     }
+    if (written != static_cast<long>(rows.rows())) throw DatabaseError(std::string(unmet));
 }
 
-void ManyRows::write(Transaction& transaction, std::vector<Record>&& rows, std::string_view unmet) const {
-    if (rows.empty()) return;
-    const Dialect& dialect = transaction.connection().dialect();
-    const auto sent = std::ssize(rows);
-    Record arguments = dialect.row_arguments(rows, cells_);
-    std::vector<Record>().swap(rows);
-    if (transaction.execute(sql_, arguments) != sent) throw DatabaseError(std::string(unmet));
-}
-
-std::vector<Value> ManyRows::write_returning(Transaction& transaction, const std::vector<Record>& rows,
-                                             std::string_view unmet) const {
-    std::vector<Value> returned;
-    if (rows.empty()) return returned;
-    returned.reserve(rows.size());
-    const Dialect& dialect = transaction.connection().dialect();
-    transaction.select(sql_, dialect.row_arguments(rows, cells_),
-                       [&returned](Record& row) { returned.push_back(std::move(row.front())); });
-    if (returned.size() != rows.size()) throw DatabaseError(std::string(unmet));
-    return returned;
+std::vector<Value> new_keys(Transaction& transaction, std::string_view table, std::string_view key, std::size_t count) {
+    assert(transaction.in_unit_of_work());
+    std::vector<Value> keys;
+    if (count == 0) return keys;
+    keys.reserve(count);
+    static constexpr std::string_view short_of_keys = "未能为新增的记录取得足够的编号";
+    transaction.select(transaction.connection().dialect().new_keys(table, key), {static_cast<long>(count)},
+                       [&keys, count](Record& run) {
+                           const auto first = run.at(0).integer();
+                           const auto length = run.at(1).integer();
+                           if (!first || !length || *length < 1 || static_cast<std::size_t>(*length) > count ||
+                               *first > std::numeric_limits<long>::max() - (*length - 1)) {
+                               throw DatabaseError(std::string(short_of_keys));
+                           }
+                           for (long each = 0; each < *length; ++each) keys.emplace_back(*first + each);
+                       });
+    if (keys.size() != count) throw DatabaseError(std::string(short_of_keys));
+    return keys;
 }
 
 void look_up_rows(Transaction& transaction, const LookUp& look_up, const std::vector<Record>& keys,
@@ -173,7 +203,7 @@ void look_up_rows(Transaction& transaction, const LookUp& look_up, const std::ve
     }
     transaction.select("select " + columns + "r.n from " + dialect.argument_rows(look_up.keys.size()) + " cross join " +
                            std::string(look_up.table) + " t where " + joined(matches, " and "),
-                       dialect.row_arguments(keys, look_up.keys.size()), [&](Record& row) {
+                       dialect.row_arguments({keys, look_up.keys.size()}), [&](Record& row) {
                            const auto place = row.back().integer();
                            if (!place || *place < 1 || static_cast<std::size_t>(*place) > keys.size()) {
                                throw DatabaseError("读回的行与所问的不符");

@@ -36,8 +36,7 @@ class ManyRows {
 public:
     // None yet, for a statement that is built when it is first needed.
     ManyRows() = default;
-    static ManyRows insert(Transaction& transaction, std::string_view table, const std::vector<SentColumn>& columns,
-                           std::string_view returning = {});
+    static ManyRows insert(Transaction& transaction, std::string_view table, const std::vector<SentColumn>& columns);
     static ManyRows update(Transaction& transaction, std::string_view table, const std::vector<SentColumn>& columns,
                            const std::vector<Match>& found_by);
     // Deletes the rows whose `key` holds one of the sent cells.
@@ -46,19 +45,23 @@ public:
     bool empty() const { return sql_.empty(); }
     // Every sent row must meet one row of the table, else the work fails with `unmet`. Nothing is sent for no rows.
     void write(Transaction& transaction, const std::vector<Record>& rows, std::string_view unmet) const;
-    // The same for rows that are not needed once they are sent: they are let go before the statement runs, while they
-    // are still at hand, and not after it, when a large statement has pushed them out of the processor's caches.
-    void write(Transaction& transaction, std::vector<Record>&& rows, std::string_view unmet) const;
-    // The same for an insert with `returning`: the returned cells, one for each row, as the database gives them.
-    std::vector<Value> write_returning(Transaction& transaction, const std::vector<Record>& rows,
-                                       std::string_view unmet) const;
+    void write(Transaction& transaction, const SentRows& rows, std::string_view unmet) const;
 
 private:
-    ManyRows(std::string sql, std::size_t cells) : sql_(std::move(sql)), cells_(cells) {}
+    ManyRows(std::string sql, std::size_t cells, std::string row_of_marks = {}, std::size_t rows_at_once = 0)
+        : sql_(std::move(sql)), cells_(cells), row_of_marks_(std::move(row_of_marks)), rows_at_once_(rows_at_once) {}
 
     std::string sql_;
     std::size_t cells_ = 0;
+    // Where the rows are bound a cell to a question mark, what stands for one row, and how many rows go at once;
+    // otherwise all go as one argument.
+    std::string row_of_marks_;
+    std::size_t rows_at_once_ = 0;
 };
+
+// Keys for so many rows that the unit of work is about to insert into a table whose `key` the database generates,
+// each of them the key that no other row holds or will be given. The rows are sent with them.
+std::vector<Value> new_keys(Transaction& transaction, std::string_view table, std::string_view key, std::size_t count);
 
 // Reads the rows of a table whose key columns hold the cells of one of the sent rows.
 struct LookUp {

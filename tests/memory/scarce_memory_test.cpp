@@ -82,7 +82,7 @@ TEST(ScarceMemory, FailsOnlyTheStatementInSqlitesCallbacks) {
         const auto connection = connect_sqlite(folder.file(std::string(when) + ".db"));
         const Dialect& dialect = connection->dialect();
         const std::string select = "select count(*), max(r.c0) from " + dialect.argument_rows(1);
-        const Record arguments = dialect.row_arguments(rows, 1);
+        const Record arguments = dialect.row_arguments({rows, 1});
         Record read;
         const auto count = [&] { connection->run(select, arguments, [&read](Record& row) { read = row; }); };
         if (connected) count();

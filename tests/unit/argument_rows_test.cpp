@@ -19,7 +19,7 @@ protected:
         const Dialect& dialect = sqlca.connection().dialect();
         std::vector<Record> read;
         sqlca.select("select r.c0, r.c1, r.n from " + dialect.argument_rows(2) + " order by r.n desc",
-                     dialect.row_arguments(rows, 2), [&read](Record& row) { read.push_back(row); });
+                     dialect.row_arguments({rows, 2}), [&read](Record& row) { read.push_back(row); });
         // The rows count from 1, in the order in which they were sent.
         std::ranges::reverse(read);
         for (std::size_t each = 0; each < read.size(); ++each) {
@@ -56,18 +56,15 @@ TEST_F(ArgumentRows, AnswerEachKeyAtItsPlace) {
     EXPECT_EQ(found, (std::vector<Texts>{{"垫片", ""}, {}, {"螺丝", "10"}, {"垫片", ""}}));
 }
 
-// An update writes its rows only when it meets every one of them, whether it keeps them or lets them go as it sends
-// them.
+// An update writes its rows only when it meets every one of them.
 TEST_F(ArgumentRows, UpdateOnlyWhenEveryRowIsMet) {
     desk.sql("insert into Tproduct (product_id, name) values ('M1', '螺丝'), ('M2', '垫片')");
     Transaction& sqlca = desk.host().sqlca();
     const ManyRows rename = ManyRows::update(sqlca, "Tproduct", {{"name"}}, {{"product_id"}});
     const std::vector<Record> missing_one{{"弹簧垫片", "M2"}, {"螺母", "M3"}};
-    for (const bool let_go : {false, true}) {
+    {
         UnitOfWork work(sqlca);
-        EXPECT_THROW(let_go ? rename.write(sqlca, std::vector<Record>(missing_one), "unmet")
-                            : rename.write(sqlca, missing_one, "unmet"),
-                     DatabaseError);
+        EXPECT_THROW(rename.write(sqlca, missing_one, "unmet"), DatabaseError);
     }
     {
         UnitOfWork work(sqlca);
@@ -76,6 +73,36 @@ TEST_F(ArgumentRows, UpdateOnlyWhenEveryRowIsMet) {
     }
     EXPECT_EQ(desk.sql("select name from Tproduct where product_id like 'M%' order by product_id"),
               (std::vector<std::string>{"六角螺丝", "平垫片"}));
+}
+
+// However many rows an insert sends, and however many go to a statement, each arrives whole and in its own columns.
+TEST_F(ArgumentRows, InsertEveryRowWhole) {
+    Transaction& sqlca = desk.host().sqlca();
+    const ManyRows insert = ManyRows::insert(sqlca, "Tinput_product",
+                                             {{"line_id", Type::integer},
+                                              {"input_id"},
+                                              {"serial_no", Type::integer},
+                                              {"qty", Type::decimal},
+                                              {"product_date", Type::date},
+                                              {"product_no"}});
+    for (const int count : {1, 49, 50, 51, 101}) {
+        SCOPED_TRACE(count);
+        desk.sql("delete from Tinput_product");
+        std::vector<Record> rows;
+        Texts expected;
+        for (int row = 1; row <= count; ++row) {
+            const std::string day = (row % 28 < 9 ? "2024-03-0" : "2024-03-") + std::to_string(row % 28 + 1);
+            const Value batch = row % 2 == 1 ? Value() : Value("批" + std::to_string(row));
+            rows.push_back({7L * row, "单" + std::to_string(count), row, Value::parse_stored(Type::decimal, "0.25"),
+                            Date::parse(day), batch});
+            expected.push_back(std::to_string(7 * row) + "|单" + std::to_string(count) + "|" + std::to_string(row) +
+                               "|0.25|" + day + "|" + (batch.is_null() ? "NULL" : batch.text()));
+        }
+        insert.write(sqlca, rows, "未能全部写入");
+        EXPECT_EQ(desk.sql("select line_id, input_id, serial_no, qty, product_date, product_no from Tinput_product "
+                           "order by line_id"),
+                  expected);
+    }
 }
 
 }  // namespace

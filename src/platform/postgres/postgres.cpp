@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "platform/transaction.h"
 
 namespace stockbook {
 namespace {
@@ -50,14 +51,13 @@ void append_element(std::string& array, std::string_view text) {
     array.append(text).append(1, '"');
 }
 
-Record column_arrays(const std::vector<Record>& rows, std::size_t columns) {
-    std::vector<std::string> arrays(columns, "{");
-    for (const Record& row : rows) {
-        assert(row.size() >= columns);
-        for (std::size_t column = 0; column < columns; ++column) {
+Record column_arrays(const SentRows& rows) {
+    std::vector<std::string> arrays(rows.columns(), "{");
+    for (std::size_t row = 0; row < rows.rows(); ++row) {
+        for (std::size_t column = 0; column < rows.columns(); ++column) {
             std::string& array = arrays[column];
             if (array.size() > 1) array += ',';
-            const Value& cell = row[column];
+            const Value& cell = rows(row, column);
             if (cell.is_null()) {
                 array += "NULL";
             } else if (const auto text = cell.as_text()) {
@@ -70,6 +70,15 @@ Record column_arrays(const std::vector<Record>& rows, std::size_t columns) {
     Record arguments;
     for (std::string& array : arrays) arguments.emplace_back(std::move(array.append(1, '}')));
     return arguments;
+}
+
+// A sequence never gives a value twice, whoever asks, and an identity column is generated from its sequence. The
+// sequence is found once: in the list of a select it would be looked up in the catalogue again for every key.
+std::string drawn_from_the_sequence(std::string_view table, std::string_view key) {
+    return "with s as materialized (select cast(pg_get_serial_sequence(" + sql_literal(table) + ", " +
+           sql_literal(key) +
+           ") as regclass) as sequence) select nextval(s.sequence), 1 from s, "
+           "generate_series(1, cast(? as bigint))";
 }
 
 constexpr Dialect postgres_dialect{
@@ -91,6 +100,7 @@ constexpr Dialect postgres_dialect{
     .in_texts = " = any(cast(? as text[]))",
     .argument_rows = unnested_rows,
     .row_arguments = column_arrays,
+    .new_keys = drawn_from_the_sequence,
 };
 
 struct Release {

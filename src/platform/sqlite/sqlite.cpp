@@ -27,29 +27,37 @@ std::string packed_rows(std::size_t columns) {
     return "(select " + joined(cells, ", ") + ", rowid + 1 as n from argument_rows(?)) as r";
 }
 
-Record packed_arguments(const std::vector<Record>& rows, std::size_t columns) {
+Record packed_arguments(const SentRows& rows) {
+    const std::size_t columns = rows.columns();
     assert(columns > 0 && columns <= most_columns);
     std::string packed = std::to_string(columns) + ';';
     // A guess at a few bytes a cell, so that the text seldom moves as it grows.
-    packed.reserve(packed.size() + rows.size() * columns * 8);
+    packed.reserve(packed.size() + rows.rows() * columns * 8);
     const auto append = [&packed](std::string_view text) {
         std::array<char, 24> length{};
         char* const end = std::to_chars(length.data(), length.data() + length.size(), text.size()).ptr;
         packed.append(length.data(), static_cast<std::size_t>(end - length.data())).append(1, ':').append(text);
     };
-    for (const Record& row : rows) {
-        assert(row.size() >= columns);
+    for (std::size_t row = 0; row < rows.rows(); ++row) {
         for (std::size_t column = 0; column < columns; ++column) {
-            if (row[column].is_null()) {
+            const Value& cell = rows(row, column);
+            if (cell.is_null()) {
                 packed += null_cell;
-            } else if (const auto text = row[column].as_text()) {
+            } else if (const auto text = cell.as_text()) {
                 append(*text);
             } else {
-                append(row[column].text());
+                append(cell.text());
             }
         }
     }
     return {std::move(packed)};
+}
+
+// A unit of work begins by taking the file's one write lock, so no other connection inserts a row until it ends: the
+// keys above the largest that the table holds stay free for it, and they are the keys that SQLite itself would give
+// a column declared INTEGER PRIMARY KEY. Past the largest integer the sum turns into a real, which is no key.
+std::string keys_above_the_largest(std::string_view table, std::string_view key) {
+    return "select coalesce(max(" + std::string(key) + "), 0) + 1, ? from " + std::string(table);
 }
 
 // SQLite's own frames cannot be unwound through: memory that runs out in a callback is its error SQLITE_NOMEM, which
@@ -224,6 +232,10 @@ constexpr Dialect sqlite_dialect{
     .row_id_type = "integer",
     .argument_rows = packed_rows,
     .row_arguments = packed_arguments,
+    // Binding is quicker than packing and reading back. Fifty rows of the widest table stay well within the most
+    // question marks that a statement may have.
+    .rows_per_insert = 50,
+    .new_keys = keys_above_the_largest,
 };
 
 struct Release {
@@ -260,14 +272,14 @@ Value read_column(sqlite3_stmt* statement, int column, Type declared) {
     return stored_value(storage == SQLITE_FLOAT ? Type::decimal : declared, {text, size});
 }
 
-int bind_argument(sqlite3_stmt* statement, int index, const Value& value) {
+// A value that is no text is bound as a text that `texts` keeps until the statement has run, which spares SQLite a
+// copy of its own.
+int bind_argument(sqlite3_stmt* statement, int index, const Value& value, std::vector<std::string>& texts) {
     if (value.is_null()) return sqlite3_bind_null(statement, index);
     if (const auto* integer = value.get_if<long>()) return sqlite3_bind_int64(statement, index, *integer);
-    if (const auto text = value.as_text()) {
-        return sqlite3_bind_text64(statement, index, text->data(), text->size(), SQLITE_STATIC, SQLITE_UTF8);
-    }
-    const std::string text = value.text();
-    return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    const auto text = value.as_text();
+    const std::string_view bound = text ? *text : std::string_view(texts.emplace_back(value.text()));
+    return sqlite3_bind_text64(statement, index, bound.data(), bound.size(), SQLITE_STATIC, SQLITE_UTF8);
 }
 
 int compare_decimals(void* /*context*/, int a_size, const void* a, int b_size, const void* b) {
@@ -439,7 +451,10 @@ private:
     long step(const Statement& statement, Arguments arguments, const RecordSink& sink) {
         const std::unique_ptr<sqlite3_stmt, Reset> handle(statement.handle.get());
         int index = 0;
-        for (const Value& argument : arguments) check(bind_argument(handle.get(), ++index, argument));
+        // Reserved, so that no text that is bound moves.
+        std::vector<std::string> texts;
+        texts.reserve(arguments.size());
+        for (const Value& argument : arguments) check(bind_argument(handle.get(), ++index, argument, texts));
 
         Record record;
         int result = SQLITE_OK;
