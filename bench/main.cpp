@@ -793,9 +793,12 @@ private:
 
     std::vector<std::string> workbook_codes(int lines) const {
         const std::string command =
-            "/usr/bin/python3 -I -c 'import sys, xlrd\n"
+            "/usr/bin/python3 -I -c 'import os, sys, xlrd\n"
             "sheet = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
-            "for row in range(1, sheet.nrows): print(*sheet.row_values(row))' " +
+            "columns = [sheet.col_values(column, 1) for column in range(sheet.ncols)]\n"
+            "sys.stdout.write(\"\".join(\" \".join(map(str, row)) + \"\\n\" for row in zip(*columns)))\n"
+            "sys.stdout.flush()\n"
+            "os._exit(0)' " +
             workbook(lines);
         const std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
         if (!pipe) throw std::runtime_error("cannot read the workbook");
