@@ -946,7 +946,7 @@ private:
         report(name + ", 20,000 lines", program, base, "floor", 1.2);
         report(name + ", 60,000 lines", program_most, base_most, "floor", 0);
         // The same allowance for each line as for growth to 100,000 lines, which a workbook cannot hold.
-        report(name + ", growth to 60,000", program_most, program, "20,000", 5.5 * widest_workbook / most);
+        report_growth(name + ", growth to 60,000", program_most, program, "20,000", 5.5 * widest_workbook / most);
     }
 
     // A second workstation audits a one-line receipt in the source depot while a 20,000-line transfer is audited. It is
