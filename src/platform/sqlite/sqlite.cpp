@@ -262,7 +262,7 @@ Value read_column(sqlite3_stmt* statement, int column, Type declared) {
 
 int bind_argument(sqlite3_stmt* statement, int index, const Value& value) {
     if (value.is_null()) return sqlite3_bind_null(statement, index);
-    if (const auto* integer = value.get_if<long>()) return sqlite3_bind_int64(statement, index, *integer);
+    if (const auto integer = value.as<long>()) return sqlite3_bind_int64(statement, index, *integer);
     if (const auto text = value.as_text()) {
         return sqlite3_bind_text64(statement, index, text->data(), text->size(), SQLITE_STATIC, SQLITE_UTF8);
     }
