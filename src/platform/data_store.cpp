@@ -27,7 +27,8 @@ void RowRef::copy(const RowRef& source, std::initializer_list<std::string_view> 
 }
 
 const Value& DataStore::Row::stored(std::size_t column) const {
-    for (const auto& [written, former] : formers) {
+    if (!formers) return cells[column];
+    for (const auto& [written, former] : *formers) {
         if (written == column) return former;
     }
     return cells[column];
@@ -104,9 +105,10 @@ Decimal DataStore::sum(std::size_t column) const {
     if (sum_) return *sum_;
     Decimal total;
     for (int row = 1; row <= rowcount(); ++row) {
-        auto& summand = at(row).summand;
-        if (!summand) summand = get(row, column).decimal().value_or(0);
-        total = total + *summand;
+        const Row& each = at(row);
+        if (!each.summed) each.summand = get(row, column).decimal().value_or(0);
+        each.summed = true;
+        total = total + each.summand;
     }
     return sum_.emplace(total);
 }
@@ -121,11 +123,14 @@ void DataStore::set(int row, std::size_t column, Value value) {
     if (is_new(row)) {
         target.status = RowStatus::inserted_and_changed;
     } else {
-        if (&target.stored(column) == &cell) target.formers.emplace_back(column, std::move(cell));
+        if (&target.stored(column) == &cell) {
+            if (!target.formers) target.formers = std::make_unique<Row::Formers>();
+            target.formers->emplace_back(column, std::move(cell));
+        }
         target.status = RowStatus::changed;
     }
     cell = std::move(value);
-    target.summand.reset();
+    target.summed = false;
     sum_.reset();
     cell_written(row, column);
 }
@@ -164,9 +169,11 @@ void DataStore::delete_all_rows() {
 void DataStore::put_back(int row) {
     assert(!is_new(row));
     Row& target = at(row);
-    for (auto& [column, former] : target.formers) target.cells[column] = std::move(former);
-    target.formers.clear();
-    target.summand.reset();
+    if (target.formers) {
+        for (auto& [column, former] : *target.formers) target.cells[column] = std::move(former);
+    }
+    target.formers.reset();
+    target.summed = false;
     target.status = RowStatus::unchanged;
     sum_.reset();
 }
@@ -217,7 +224,7 @@ void DataStore::load_from(const std::string& select, Arguments arguments) {
     // rows are built only from the first that differs; until the select has ended the rows here are not touched.
     const auto as_it_stands = [this](std::size_t row, const Record& record) {
         const Row& held = rows_[row];
-        return held.status == RowStatus::unchanged && held.formers.empty() && held.cells == record;
+        return held.status == RowStatus::unchanged && !held.is_written() && held.cells == record;
     };
     std::size_t standing = 0;
     std::vector<Row> loaded;
@@ -285,7 +292,7 @@ void DataStore::update(UnitOfWork& work) {
             Row& row = at(number);
             if (!generated_key.is_null()) row.cells[identity_.front()] = generated_key;
             if (revision_) row.cells[*revision_] = next_revision(row);
-            row.formers.clear();
+            row.formers.reset();
             row.status = RowStatus::unchanged;
         }
     });
@@ -331,7 +338,8 @@ Record DataStore::cells_of(const Row& row, std::uint64_t columns) const {
 
 std::uint64_t DataStore::written_columns(const Row& row) const {
     std::uint64_t columns = revision_ ? 1ULL << *revision_ : 0;
-    for (const auto& [column, former] : row.formers) columns |= is_written_by_us(column) ? 1ULL << column : 0;
+    if (!row.formers) return columns;
+    for (const auto& [column, former] : *row.formers) columns |= is_written_by_us(column) ? 1ULL << column : 0;
     return columns;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <memory>
 
 #include "platform/definition.h"
 #include "platform/many_rows.h"
@@ -13,7 +14,7 @@ namespace stockbook {
 
 class DataStore;
 
-enum class RowStatus { unchanged, changed, inserted, inserted_and_changed };
+enum class RowStatus : std::uint8_t { unchanged, changed, inserted, inserted_and_changed };
 
 struct SortKey {
     std::string column;
@@ -115,17 +116,23 @@ protected:
     virtual void current_row_changed() {}
 
 private:
+    // A list holds hundreds of thousands, so what few rows need lies elsewhere or shares its room.
     struct Row {
+        using Formers = std::vector<std::pair<std::size_t, Value>>;
+
         Record cells;
         // Rises from row to row as they arrive, so that a deleted one can find its way back.
         long arrival = 0;
-        // For each cell of a stored row that has been written since, its column and its stored value.
-        std::vector<std::pair<std::size_t, Value>> formers;
+        // For each cell of a stored row that has been written since, its column and its stored value. A row that has
+        // never been written has none.
+        std::unique_ptr<Formers> formers;
+        // Its share of the sum, while `summed`, kept so that an edit need not work out every other row again.
+        mutable Decimal summand;
         RowStatus status = RowStatus::unchanged;
         bool selected = false;
-        // Its share of the sum, kept so that an edit need not work out every other row again.
-        mutable std::optional<Decimal> summand;
+        mutable bool summed = false;
 
+        bool is_written() const { return formers && !formers->empty(); }
         const Value& stored(std::size_t column) const;
     };
 
