@@ -95,33 +95,9 @@ Value::Value(const Value& other) {
     kind_ = other.kind_;
 }
 
-// What lies elsewhere changes hands: a text leaves the empty text behind, and a number NULL.
-Value::Value(Value&& other) noexcept {
-    std::memcpy(storage_, other.storage_, room);
-    length_ = other.length_;
-    kind_ = other.kind_;
-    other.let_go();
-}
-
 Value& Value::operator=(const Value& other) {
     if (this != &other) *this = Value(other);
     return *this;
-}
-
-Value& Value::operator=(Value&& other) noexcept {
-    if (this == &other) return *this;
-    release();
-    std::memcpy(storage_, other.storage_, room);
-    length_ = other.length_;
-    kind_ = other.kind_;
-    other.let_go();
-    return *this;
-}
-
-void Value::let_go() noexcept {
-    if (!is_far()) return;
-    length_ = 0;
-    if (kind_ == Kind::decimal) kind_ = Kind::null;
 }
 
 void Value::release() noexcept {

@@ -40,10 +40,18 @@ public:
     }
 
     Value(const Value& other);
-    Value(Value&& other) noexcept;
+    // What lies elsewhere changes hands: a text leaves the empty text behind, and a number NULL.
+    Value(Value&& other) noexcept { take_content_of(other); }
     Value& operator=(const Value& other);
-    Value& operator=(Value&& other) noexcept;
-    ~Value() { release(); }
+    Value& operator=(Value&& other) noexcept {
+        if (this == &other) return *this;
+        if (is_far()) release();
+        take_content_of(other);
+        return *this;
+    }
+    ~Value() {
+        if (is_far()) release();
+    }
 
     // What a clerk typed: an emptied cell is NULL, and a text that is not of the type gives nothing.
     static std::optional<Value> parse(Type type, std::string_view text);
@@ -95,8 +103,15 @@ private:
     }
 
     bool is_far() const { return length_ == far; }
-    // Leaves a value whose content has moved to another.
-    void let_go() noexcept;
+    // For a value that holds nothing elsewhere.
+    void take_content_of(Value& other) noexcept {
+        std::memcpy(storage_, other.storage_, room);
+        length_ = other.length_;
+        kind_ = other.kind_;
+        if (!other.is_far()) return;
+        other.length_ = 0;
+        if (other.kind_ == Kind::decimal) other.kind_ = Kind::null;
+    }
     void release() noexcept;
 
     // Each kind is trivially copyable, and so is a value whose content lies within it. The first 8 bytes hold an
