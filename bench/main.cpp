@@ -1092,7 +1092,9 @@ private:
 
     // Drawn, from the query dialog's OK to the painted grid, beside a bare select that keeps its values, in turn. The
     // list must show at least `rows`, and as many as the bare select gives. Memory is what each side's peak adds to
-    // what the process held before it.
+    // what the process held before it. The floor's connection lives from round to round, and SQLite's page cache with
+    // it; each round of the program has a new workstation, whose cache is first filled by the same select, as a
+    // workstation's is after a while. So neither side counts the cache, nor the program its workstation.
     void query(const std::string& name, std::string_view window, std::string_view grid, const std::string& where,
                int rows, double limit, double memory_limit) {
         // The page caches of the bench's own connections hold what setting up has written.
@@ -1115,8 +1117,9 @@ private:
         Times program_memory;
         Times floor_memory;
         const auto program = [&] {
-            const double before = forget_peak_memory();
             Desk drawn(widgets_, database_);
+            if (!on_postgres_) drawn.host().sqlca().select(select, {}, {});
+            const double before = forget_peak_memory();
             drawn.open(window);
             Clock::time_point start;
             drawn.in_dialog = [&](Window& /*dialog*/) {
@@ -1139,6 +1142,7 @@ private:
             expect_rows(kept->rows, counted, name + ", rows kept");
             return elapsed;
         };
+        if (!on_postgres_) floor_->keep(select);
         const auto [program_times, floor_times] = in_turn(5, program, floor);
         report(name, program_times, floor_times, "floor", limit);
         if (memory_limit == 0) return;

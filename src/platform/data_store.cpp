@@ -27,7 +27,8 @@ void RowRef::copy(const RowRef& source, std::initializer_list<std::string_view> 
 }
 
 const Value& DataStore::Row::stored(std::size_t column) const {
-    for (const auto& [written, former] : formers) {
+    if (!extra) return cells[column];
+    for (const auto& [written, former] : extra->formers) {
         if (written == column) return former;
     }
     return cells[column];
@@ -49,6 +50,21 @@ std::size_t DataStore::column_number(std::string_view name) const {
     const auto found = column_numbers_.find(name);
     assert(found != column_numbers_.end());
     return found->second;
+}
+
+std::unique_ptr<Value[]> DataStore::cells_from(Record& record) const {
+    const std::size_t columns = definition_.columns.size();
+    assert(record.size() == columns);
+    auto cells = std::make_unique<Value[]>(columns);
+    std::ranges::move(record, cells.get());
+    return cells;
+}
+
+std::unique_ptr<Value[]> DataStore::cells_from(const Row& row) const {
+    const std::size_t columns = definition_.columns.size();
+    auto cells = std::make_unique<Value[]>(columns);
+    std::copy_n(row.cells.get(), columns, cells.get());
+    return cells;
 }
 
 DataStore::Row& DataStore::at(int row) {
@@ -104,7 +120,7 @@ Decimal DataStore::sum(std::size_t column) const {
     if (sum_) return *sum_;
     Decimal total;
     for (int row = 1; row <= rowcount(); ++row) {
-        auto& summand = at(row).summand;
+        auto& summand = at(row).extras().summand;
         if (!summand) summand = get(row, column).decimal().value_or(0);
         total = total + *summand;
     }
@@ -121,11 +137,11 @@ void DataStore::set(int row, std::size_t column, Value value) {
     if (is_new(row)) {
         target.status = RowStatus::inserted_and_changed;
     } else {
-        if (&target.stored(column) == &cell) target.formers.emplace_back(column, std::move(cell));
+        if (&target.stored(column) == &cell) target.extras().formers.emplace_back(column, std::move(cell));
         target.status = RowStatus::changed;
     }
     cell = std::move(value);
-    target.summand.reset();
+    if (target.extra) target.extra->summand.reset();
     sum_.reset();
     cell_written(row, column);
 }
@@ -143,8 +159,10 @@ int DataStore::modifiedcount() const {
 
 RowRef DataStore::insertrow() {
     Row& fresh = rows_.emplace_back(Row{.arrival = ++arrivals_, .status = RowStatus::inserted});
-    fresh.cells.reserve(definition_.columns.size());
-    for (const Column& column : definition_.columns) fresh.cells.push_back(column.initial);
+    fresh.cells = std::make_unique<Value[]>(definition_.columns.size());
+    for (std::size_t column = 0; column < definition_.columns.size(); ++column) {
+        fresh.cells[column] = definition_.columns[column].initial;
+    }
     sum_.reset();
     make_current(rowcount());
     return row(rowcount());
@@ -164,9 +182,9 @@ void DataStore::delete_all_rows() {
 void DataStore::put_back(int row) {
     assert(!is_new(row));
     Row& target = at(row);
-    for (auto& [column, former] : target.formers) target.cells[column] = std::move(former);
-    target.formers.clear();
-    target.summand.reset();
+    if (const std::unique_ptr<Row::Extra> written = std::move(target.extra)) {
+        for (auto& [column, former] : written->formers) target.cells[column] = std::move(former);
+    }
     target.status = RowStatus::unchanged;
     sum_.reset();
 }
@@ -217,7 +235,8 @@ void DataStore::load_from(const std::string& select, Arguments arguments) {
     // rows are built only from the first that differs; until the select has ended the rows here are not touched.
     const auto as_it_stands = [this](std::size_t row, const Record& record) {
         const Row& held = rows_[row];
-        return held.status == RowStatus::unchanged && held.formers.empty() && held.cells == record;
+        return held.status == RowStatus::unchanged && !held.is_written() &&
+               std::equal(record.begin(), record.end(), held.cells.get());
     };
     std::size_t standing = 0;
     std::vector<Row> loaded;
@@ -228,9 +247,9 @@ void DataStore::load_from(const std::string& select, Arguments arguments) {
         }
         if (loaded.empty()) {
             loaded.reserve(std::max(rows_.size(), standing + 1));
-            for (std::size_t row = 0; row < standing; ++row) loaded.push_back({rows_[row].cells, ++arrivals_});
+            for (std::size_t row = 0; row < standing; ++row) loaded.push_back({cells_from(rows_[row]), ++arrivals_});
         }
-        loaded.push_back({std::move(record), ++arrivals_});
+        loaded.push_back({cells_from(record), ++arrivals_});
     });
     if (loaded.empty()) {
         rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(standing), rows_.end());
@@ -246,7 +265,7 @@ void DataStore::load_from(const std::string& select, Arguments arguments) {
 void DataStore::reselectrow(int row) {
     auto record = transaction_.select_row(definition_.select_text() + " where " + definition_.key + " = ?",
                                           {get(row, definition_.key)});
-    at(row) = record ? Row{std::move(*record), at(row).arrival} : Row{.status = RowStatus::inserted};
+    at(row) = record ? Row{cells_from(*record), at(row).arrival} : Row{.status = RowStatus::inserted};
     sum_.reset();
     if (!record) deleterow(row);
 }
@@ -285,7 +304,7 @@ void DataStore::update(UnitOfWork& work) {
             Row& row = at(number);
             if (!generated_key.is_null()) row.cells[identity_.front()] = generated_key;
             if (revision_) row.cells[*revision_] = next_revision(row);
-            row.formers.clear();
+            if (row.extra) row.extra->formers.clear();
             row.status = RowStatus::unchanged;
         }
     });
@@ -322,7 +341,7 @@ std::vector<SentColumn> DataStore::sent_columns(const std::vector<std::size_t>& 
 Record DataStore::cells_of(const Row& row, std::uint64_t columns) const {
     Record values;
     values.reserve(static_cast<std::size_t>(std::popcount(columns)) + identity_.size());
-    for (std::size_t column = 0; column < row.cells.size(); ++column) {
+    for (std::size_t column = 0; column < definition_.columns.size(); ++column) {
         if ((columns >> column & 1) == 0) continue;
         values.push_back(column == revision_ ? next_revision(row) : row.cells[column]);
     }
@@ -331,7 +350,8 @@ Record DataStore::cells_of(const Row& row, std::uint64_t columns) const {
 
 std::uint64_t DataStore::written_columns(const Row& row) const {
     std::uint64_t columns = revision_ ? 1ULL << *revision_ : 0;
-    for (const auto& [column, former] : row.formers) columns |= is_written_by_us(column) ? 1ULL << column : 0;
+    if (!row.extra) return columns;
+    for (const auto& [column, former] : row.extra->formers) columns |= is_written_by_us(column) ? 1ULL << column : 0;
     return columns;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <memory>
 
 #include "platform/definition.h"
 #include "platform/many_rows.h"
@@ -13,7 +14,7 @@ namespace stockbook {
 
 class DataStore;
 
-enum class RowStatus { unchanged, changed, inserted, inserted_and_changed };
+enum class RowStatus : std::uint8_t { unchanged, changed, inserted, inserted_and_changed };
 
 struct SortKey {
     std::string column;
@@ -115,22 +116,38 @@ protected:
     virtual void current_row_changed() {}
 
 private:
+    // A list holds hundreds of thousands, so what few rows need lies elsewhere.
     struct Row {
-        Record cells;
+        // What a row has once it has been written or summed; most rows of a list never are.
+        struct Extra {
+            // For each cell of a stored row that has been written since, its column and its stored value.
+            std::vector<std::pair<std::size_t, Value>> formers;
+            // Its share of the sum, kept so that an edit need not work out every other row again.
+            std::optional<Decimal> summand;
+        };
+
+        // One for each column of the definition.
+        std::unique_ptr<Value[]> cells;
         // Rises from row to row as they arrive, so that a deleted one can find its way back.
         long arrival = 0;
-        // For each cell of a stored row that has been written since, its column and its stored value.
-        std::vector<std::pair<std::size_t, Value>> formers;
+        // Made when first needed, by a sum too, which leaves the row as it is.
+        mutable std::unique_ptr<Extra> extra;
         RowStatus status = RowStatus::unchanged;
         bool selected = false;
-        // Its share of the sum, kept so that an edit need not work out every other row again.
-        mutable std::optional<Decimal> summand;
 
+        Extra& extras() const {
+            if (!extra) extra = std::make_unique<Extra>();
+            return *extra;
+        }
+        bool is_written() const { return extra && !extra->formers.empty(); }
         const Value& stored(std::size_t column) const;
     };
 
     Row& at(int row);
     const Row& at(int row) const;
+    // A row's cells, taken from a record of the database or copied from another row's.
+    std::unique_ptr<Value[]> cells_from(Record& record) const;
+    std::unique_ptr<Value[]> cells_from(const Row& row) const;
     void make_current(int row);
     Decimal sum(std::size_t column) const;
 

@@ -182,6 +182,15 @@ Decimal::Bits Decimal::from_integer(std::int64_t whole) {
     return bits(bid128_from_int64(whole));
 }
 
+std::optional<Decimal::Short> Decimal::shortened() const {
+    constexpr std::uint64_t coefficient_high = (1ULL << exponent_shift) - 1;
+    if (!is_plain(bits_) || (bits_[1] & coefficient_high) != 0) return {};
+    return Short{bits_[0], static_cast<std::uint16_t>(bits_[1] >> exponent_shift)};
+}
+
+Decimal::Decimal(Short number)
+    : bits_{number.coefficient, static_cast<std::uint64_t>(number.sign_and_exponent) << exponent_shift} {}
+
 std::optional<Decimal> Decimal::parse(std::string_view text) {
     const auto parts = parse_plain(text);
     if (!parts || parts->exponent < -max_digits) return {};

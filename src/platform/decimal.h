@@ -23,6 +23,15 @@ public:
     // A number as a database writes it, perhaps with an exponent. One that would have to be rounded is refused.
     static std::optional<Decimal> parse_stored(std::string_view text);
 
+    // A number whose coefficient fits in 64 bits, as that coefficient and the sign and exponent beside it: nearly
+    // every figure of the books. A cell keeps it so, in ten bytes.
+    struct Short {
+        std::uint64_t coefficient;
+        std::uint16_t sign_and_exponent;
+    };
+    std::optional<Short> shortened() const;
+    explicit Decimal(Short number);
+
     // Plain digits, without trailing zeros beyond `min_decimals`.
     std::string text(int min_decimals = 0) const;
     Decimal rounded(int decimals) const;

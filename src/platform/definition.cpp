@@ -33,7 +33,7 @@ std::string Column::display_text(const Value& value) const {
         return codes->read ? value.text() + " " + entry->label : entry->label;
     }
     // Midnight means that only the day matters.
-    if (const auto* moment = value.get_if<DateTime>(); moment && moment->time.count() == 0) return moment->date.text();
+    if (const auto moment = value.as<DateTime>(); moment && moment->time.count() == 0) return moment->date.text();
     const auto number = value.decimal();
     return number ? number->text(decimals) : value.text();
 }

@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <utility>
 
 #include "platform/text.h"
 
@@ -50,35 +53,46 @@ std::optional<long> parse_integer(std::string_view text) {
 
 }  // namespace
 
-Value::Value(std::string_view text) {
-    kind_ = Kind::text;
+Value::Value(std::string_view text) : kind_(Kind::text) {
     if (text.size() <= room) {
         text.copy(reinterpret_cast<char*>(storage_), text.size());
         length_ = static_cast<std::uint8_t>(text.size());
         return;
     }
+    if (text.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("a text too long for a cell");
     char* bytes = new char[text.size()];
     text.copy(bytes, text.size());
-    new (storage_) Far{bytes, text.size()};
+    put<0>(bytes);
+    put<8>(static_cast<std::uint32_t>(text.size()));
     length_ = far;
+}
+
+Value::Value(Decimal number) : kind_(Kind::decimal) {
+    if (const auto short_number = number.shortened()) {
+        put<0>(short_number->coefficient);
+        put<8>(short_number->sign_and_exponent);
+        return;
+    }
+    put<0>(static_cast<const Decimal*>(new Decimal(number)));
+    length_ = far;
+}
+
+// The time of day, in the room that is left beside the date.
+Value::Value(DateTime moment) : kind_(Kind::datetime) {
+    const auto seconds = moment.time.count();
+    if (!std::in_range<std::int32_t>(seconds)) throw std::out_of_range("a time beyond any day");
+    put<0>(moment.date);
+    put<8>(static_cast<std::int32_t>(seconds));
 }
 
 Value::Value(const Value& other) {
     if (other.is_far()) {
-        *this = Value(*other.as_text());
+        *this = other.kind_ == Kind::text ? Value(*other.as_text()) : Value(*other.as<Decimal>());
         return;
     }
     std::memcpy(storage_, other.storage_, room);
     length_ = other.length_;
     kind_ = other.kind_;
-}
-
-// A text that lies elsewhere changes hands, and leaves the empty text behind.
-Value::Value(Value&& other) noexcept {
-    std::memcpy(storage_, other.storage_, room);
-    length_ = other.length_;
-    kind_ = other.kind_;
-    if (other.is_far()) other.length_ = 0;
 }
 
 Value& Value::operator=(const Value& other) {
@@ -86,18 +100,10 @@ Value& Value::operator=(const Value& other) {
     return *this;
 }
 
-Value& Value::operator=(Value&& other) noexcept {
-    if (this == &other) return *this;
-    release();
-    std::memcpy(storage_, other.storage_, room);
-    length_ = other.length_;
-    kind_ = other.kind_;
-    if (other.is_far()) other.length_ = 0;
-    return *this;
-}
-
 void Value::release() noexcept {
-    if (is_far()) delete[] far_text().bytes;
+    if (is_far() && kind_ == Kind::text) delete[] take<char*, 0>();
+    if (is_far() && kind_ == Kind::decimal) delete take<const Decimal*, 0>();
+    length_ = 0;
     kind_ = Kind::null;
 }
 
@@ -128,33 +134,32 @@ bool Value::empty() const {
 
 std::string Value::text() const {
     if (const auto text = as_text()) return std::string(*text);
-    if (const auto* number = get_if<Decimal>()) return number->text();
-    if (const auto* integer = get_if<long>()) return std::to_string(*integer);
-    if (const auto* date = get_if<Date>()) return date->text();
-    if (const auto* moment = get_if<DateTime>()) return moment->text();
+    if (const auto number = as<Decimal>()) return number->text();
+    if (const auto integer = as<long>()) return std::to_string(*integer);
+    if (const auto date = as<Date>()) return date->text();
+    if (const auto moment = as<DateTime>()) return moment->text();
     return {};
 }
 
 std::optional<std::string_view> Value::as_text() const {
     if (kind_ != Kind::text) return std::nullopt;
-    if (is_far()) return std::string_view(far_text().bytes, far_text().size);
+    if (is_far()) return std::string_view(take<const char*, 0>(), take<std::uint32_t, 8>());
     return std::string_view(reinterpret_cast<const char*>(storage_), length_);
 }
 
 std::optional<long> Value::integer() const {
-    if (const auto* integer = get_if<long>()) return *integer;
-    return {};
+    return as<long>();
 }
 
 std::optional<Decimal> Value::decimal() const {
-    if (const auto* number = get_if<Decimal>()) return *number;
-    if (const auto* integer = get_if<long>()) return *integer;
+    if (const auto number = as<Decimal>()) return number;
+    if (const auto integer = as<long>()) return *integer;
     return {};
 }
 
 std::optional<Date> Value::date() const {
-    if (const auto* date = get_if<Date>()) return *date;
-    if (const auto* moment = get_if<DateTime>()) return moment->date;
+    if (const auto date = as<Date>()) return date;
+    if (const auto moment = as<DateTime>()) return moment->date;
     return {};
 }
 
@@ -168,10 +173,10 @@ std::weak_ordering operator<=>(const Value& a, const Value& b) {
         return a.kind_ <=> b.kind_;
     }
     switch (a.kind_) {
-        case Value::Kind::integer: return *a.get_if<long>() <=> *b.get_if<long>();
-        case Value::Kind::decimal: return *a.get_if<Decimal>() <=> *b.get_if<Decimal>();
-        case Value::Kind::date: return *a.get_if<Date>() <=> *b.get_if<Date>();
-        case Value::Kind::datetime: return *a.get_if<DateTime>() <=> *b.get_if<DateTime>();
+        case Value::Kind::integer: return *a.as<long>() <=> *b.as<long>();
+        case Value::Kind::decimal: return *a.as<Decimal>() <=> *b.as<Decimal>();
+        case Value::Kind::date: return *a.as<Date>() <=> *b.as<Date>();
+        case Value::Kind::datetime: return *a.as<DateTime>() <=> *b.as<DateTime>();
         case Value::Kind::null:
         case Value::Kind::text: break;
     }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
+#include <bit>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
-#include <new>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,29 +20,38 @@ enum class Type { text, integer, decimal, date, datetime };
 
 // The content of a cell or of a database column. A default-constructed value is NULL.
 //
-// A list holds hundreds of thousands of them, so a value takes 24 bytes: a text of up to 22 bytes lies within it,
-// and only a longer one has memory of its own.
+// A list holds millions of them, so a value takes 16 bytes. A text of up to 14 bytes lies within it, and so does a
+// number whose coefficient fits in 64 bits, which is nearly every figure of the books; only a longer text or number
+// has memory of its own.
 class Value {
 public:
     Value() noexcept = default;
     Value(std::string_view text);
     Value(const std::string& text) : Value(std::string_view(text)) {}
     Value(const char* text) : Value(std::string_view(text)) {}
-    Value(long integer) noexcept { emplace(Kind::integer, integer); }
+    Value(long integer) noexcept : kind_(Kind::integer) { put<0>(integer); }
     Value(int integer) noexcept : Value(long{integer}) {}
-    Value(Decimal number) noexcept { emplace(Kind::decimal, number); }
-    Value(Date date) noexcept { emplace(Kind::date, date); }
-    Value(DateTime moment) noexcept { emplace(Kind::datetime, moment); }
+    Value(Decimal number);
+    Value(Date date) noexcept : kind_(Kind::date) { put<0>(date); }
+    Value(DateTime moment);
     template <class T>
     Value(const std::optional<T>& maybe) {
         if (maybe) *this = *maybe;
     }
 
     Value(const Value& other);
-    Value(Value&& other) noexcept;
+    // What lies elsewhere changes hands: a text leaves the empty text behind, and a number NULL.
+    Value(Value&& other) noexcept { take_content_of(other); }
     Value& operator=(const Value& other);
-    Value& operator=(Value&& other) noexcept;
-    ~Value() { release(); }
+    Value& operator=(Value&& other) noexcept {
+        if (this == &other) return *this;
+        if (is_far()) release();
+        take_content_of(other);
+        return *this;
+    }
+    ~Value() {
+        if (is_far()) release();
+    }
 
     // What a clerk typed: an emptied cell is NULL, and a text that is not of the type gives nothing.
     static std::optional<Value> parse(Type type, std::string_view text);
@@ -60,11 +71,9 @@ public:
     std::optional<Decimal> decimal() const;
     std::optional<Date> date() const;
 
-    // For the kinds other than text.
+    // For the kinds other than text: the content, where the value is of exactly that kind.
     template <class T>
-    const T* get_if() const {
-        return kind_ == kind_of<T>() ? std::launder(reinterpret_cast<const T*>(storage_)) : nullptr;
-    }
+    std::optional<T> as() const;
 
     // Numbers compare as numbers and texts by their bytes. NULL equals NULL and sorts first.
     friend std::weak_ordering operator<=>(const Value& a, const Value& b);
@@ -74,45 +83,71 @@ private:
     // In the order in which values of different kinds sort.
     enum class Kind : std::uint8_t { null, integer, decimal, date, datetime, text };
 
-    static constexpr std::size_t room = 22;
-    // In `length_`, for a text that lies elsewhere.
+    static constexpr std::size_t room = 14;
+    // In `length_`, for a text or a number that lies elsewhere: a text's bytes, whose number follows the address, or
+    // a Decimal.
     static constexpr std::uint8_t far = 0xff;
 
-    // A longer text: its bytes and their number.
-    struct Far {
-        char* bytes;
-        std::size_t size;
-    };
-
-    template <class T>
-    static constexpr Kind kind_of() {
-        if constexpr (std::is_same_v<T, long>) return Kind::integer;
-        if constexpr (std::is_same_v<T, Decimal>) return Kind::decimal;
-        if constexpr (std::is_same_v<T, Date>) return Kind::date;
-        if constexpr (std::is_same_v<T, DateTime>) return Kind::datetime;
-        static_assert(std::is_same_v<T, long> || std::is_same_v<T, Decimal> || std::is_same_v<T, Date> ||
-                      std::is_same_v<T, DateTime>);
-        return Kind::null;
+    // Each part of a value has its place in `storage_`, and is copied in and out whole.
+    template <std::size_t offset, class T>
+    void put(const T& part) noexcept {
+        static_assert(std::is_trivially_copyable_v<T> && offset + sizeof(T) <= room);
+        std::memcpy(storage_ + offset, &part, sizeof(T));
+    }
+    template <class T, std::size_t offset>
+    T take() const noexcept {
+        static_assert(offset + sizeof(T) <= room);
+        std::array<std::byte, sizeof(T)> part;
+        std::memcpy(part.data(), storage_ + offset, sizeof(T));
+        return std::bit_cast<T>(part);
     }
 
-    template <class T>
-    void emplace(Kind kind, const T& content) noexcept {
-        static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= room && alignof(T) <= 8);
-        new (storage_) T(content);
-        kind_ = kind;
+    bool is_far() const { return length_ == far; }
+    // For a value that holds nothing elsewhere.
+    void take_content_of(Value& other) noexcept {
+        std::memcpy(storage_, other.storage_, room);
+        length_ = other.length_;
+        kind_ = other.kind_;
+        if (!other.is_far()) return;
+        other.length_ = 0;
+        if (other.kind_ == Kind::decimal) other.kind_ = Kind::null;
     }
-
-    bool is_far() const { return kind_ == Kind::text && length_ == far; }
-    const Far& far_text() const { return *std::launder(reinterpret_cast<const Far*>(storage_)); }
     void release() noexcept;
 
-    // Each kind is trivially copyable, and so is a value whose text lies within it.
+    // Each kind is trivially copyable, and so is a value whose content lies within it. The first 8 bytes hold an
+    // integer, a date, a short number's coefficient or the address of what lies elsewhere; the next hold a time of
+    // day, a short number's sign and exponent, or the length of a text that lies elsewhere.
     alignas(8) std::byte storage_[room]{};
     // A text's length where it lies within the value, else `far`.
     std::uint8_t length_ = 0;
     Kind kind_ = Kind::null;
 };
 
-static_assert(sizeof(Value) == 24);
+template <>
+inline std::optional<long> Value::as() const {
+    if (kind_ != Kind::integer) return {};
+    return take<long, 0>();
+}
+
+template <>
+inline std::optional<Decimal> Value::as() const {
+    if (kind_ != Kind::decimal) return {};
+    if (is_far()) return *take<const Decimal*, 0>();
+    return Decimal(Decimal::Short{take<std::uint64_t, 0>(), take<std::uint16_t, 8>()});
+}
+
+template <>
+inline std::optional<Date> Value::as() const {
+    if (kind_ != Kind::date) return {};
+    return take<Date, 0>();
+}
+
+template <>
+inline std::optional<DateTime> Value::as() const {
+    if (kind_ != Kind::datetime) return {};
+    return DateTime{take<Date, 0>(), std::chrono::seconds(take<std::int32_t, 8>())};
+}
+
+static_assert(sizeof(Value) == 16);
 
 }  // namespace stockbook

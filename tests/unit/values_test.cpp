@@ -160,10 +160,10 @@ TEST(Value, ReadsWhatAChineseKeyboardTypes) {
     }
 }
 
-// A text lies within its value up to 22 bytes, and elsewhere beyond.
+// A text lies within its value up to 14 bytes, and elsewhere beyond.
 TEST(Value, KeepsTextsOfEveryLengthThroughCopiesAndMoves) {
     const std::string chinese = "不锈钢内六角螺丝";
-    for (const std::string& text : {std::string(), std::string(21, 'a'), std::string(22, 'b'), std::string(23, 'c'),
+    for (const std::string& text : {std::string(), std::string(13, 'a'), std::string(14, 'b'), std::string(15, 'c'),
                                     chinese, chinese + chinese + chinese}) {
         const Value original(text);
         Value copy = original;
@@ -187,8 +187,39 @@ TEST(Value, KeepsTextsOfEveryLengthThroughCopiesAndMoves) {
     EXPECT_FALSE(Value(" ").empty());
 }
 
+// A number lies within its value while its coefficient fits in 64 bits, and elsewhere beyond.
+TEST(Value, KeepsNumbersOfEveryLengthThroughCopiesAndMoves) {
+    const std::string widest = "-" + std::string(34, '9');
+    for (const std::string& text :
+         std::initializer_list<std::string>{"0", "-0.00", "7.50", "18446744073709551615", "18446744073709551616",
+                                            "-1844674407370955.1616", "0.000000000000000000000000000000001", widest}) {
+        const Decimal number = Decimal::parse(text).value();
+        const Value original(number);
+        Value copy = original;
+        Value moved = std::move(copy);
+        Value assigned(number + number);
+        assigned = moved;
+        assigned = static_cast<const Value&>(assigned);
+        Value overwritten(Decimal::parse(widest).value());
+        overwritten = std::move(moved);
+        for (const Value* each : std::initializer_list<const Value*>{&original, &assigned, &overwritten}) {
+            ASSERT_TRUE(each->decimal()) << text;
+            EXPECT_EQ(each->text(), number.text());
+            EXPECT_EQ(*each, Value(number));
+        }
+        EXPECT_LT(Value(number), Value(number + Decimal(1))) << text;
+    }
+    const DateTime moment{Date::parse("2024-03-01").value(), std::chrono::seconds(86'399)};
+    EXPECT_EQ(Value(moment).as<DateTime>(), moment);
+    EXPECT_EQ(Value(moment).date(), moment.date);
+    EXPECT_FALSE(Value(moment).as<Date>());
+    EXPECT_THROW(Value(DateTime{moment.date, std::chrono::seconds(1L << 40)}), std::out_of_range);
+    EXPECT_FALSE(Value(7).as<Decimal>());
+    EXPECT_EQ(Value(7).decimal(), Decimal(7));
+}
+
 TEST(Value, OrdersNumbersAsNumbersAndTextsByTheirBytes) {
-    const std::string long_text(22, 'a');
+    const std::string long_text(14, 'a');
     const Date day = Date::parse("2024-03-01").value();
     const std::vector<std::tuple<Value, Value, std::weak_ordering>> cases{
         {Value(), Value(), std::weak_ordering::equivalent},

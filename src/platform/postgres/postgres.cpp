@@ -336,12 +336,21 @@ Value value_of(Oid type, std::string_view text) {
     }
 }
 
-void deliver_rows(const PGresult* result, const RecordSink& sink) {
-    const int columns = PQnfields(result);
+// A large result comes a row at a time, each in a result of its own. The record that the sink is handed, and the
+// columns' types, are kept from one to the next, so that no row needs memory of its own beyond what the sink keeps.
+struct RowBuffer {
     std::vector<Oid> types;
+    Record record;
+};
+
+void deliver_rows(const PGresult* result, const RecordSink& sink, RowBuffer& buffer) {
+    const int columns = PQnfields(result);
+    std::vector<Oid>& types = buffer.types;
+    types.clear();
     for (int column = 0; column < columns; ++column) types.push_back(PQftype(result, column));
     for (int row = 0; row < PQntuples(result); ++row) {
-        Record record;
+        Record& record = buffer.record;
+        record.clear();
         record.reserve(types.size());
         for (int column = 0; column < columns; ++column) {
             if (PQgetisnull(result, row, column)) {
@@ -582,6 +591,7 @@ private:
         long written = 0;
         Result error;
         std::exception_ptr unreadable;
+        RowBuffer buffer;
         while (Result result{next_result()}) {
             const ExecStatusType status = PQresultStatus(result.get());
             if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
@@ -590,7 +600,7 @@ private:
             }
             if (status != PGRES_SINGLE_TUPLE) written = std::strtol(PQcmdTuples(result.get()), nullptr, 10);
             try {
-                if (sink && !unreadable) deliver_rows(result.get(), sink);
+                if (sink && !unreadable) deliver_rows(result.get(), sink, buffer);
             } catch (...) {
                 unreadable = std::current_exception();
             }

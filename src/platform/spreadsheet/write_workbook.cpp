@@ -141,7 +141,7 @@ public:
         if (const auto number = value.decimal()) {
             check(worksheet_write_number(sheet_, row, column, to_double(*number), nullptr));
         } else if (const auto date = value.date()) {
-            const auto* moment = value.get_if<DateTime>();
+            const auto moment = value.as<DateTime>();
             lxw_datetime cell = to_cell(moment ? *moment : DateTime{*date});
             check(worksheet_write_datetime(sheet_, row, column, &cell, moment ? datetime_ : date_));
         } else if (!value.empty()) {

@@ -276,7 +276,7 @@ Value read_column(sqlite3_stmt* statement, int column, Type declared) {
 // copy of its own.
 int bind_argument(sqlite3_stmt* statement, int index, const Value& value, std::vector<std::string>& texts) {
     if (value.is_null()) return sqlite3_bind_null(statement, index);
-    if (const auto* integer = value.get_if<long>()) return sqlite3_bind_int64(statement, index, *integer);
+    if (const auto integer = value.as<long>()) return sqlite3_bind_int64(statement, index, *integer);
     const auto text = value.as_text();
     const std::string_view bound = text ? *text : std::string_view(texts.emplace_back(value.text()));
     return sqlite3_bind_text64(statement, index, bound.data(), bound.size(), SQLITE_STATIC, SQLITE_UTF8);
