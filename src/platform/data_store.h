@@ -64,6 +64,8 @@ public:
     int find(std::initializer_list<std::pair<std::string_view, Value>> values) const;
 
     Value get(int row, std::size_t column) const;
+    // The cell itself, of a column that is neither computed nor a sum.
+    const Value& cell(int row, std::size_t column) const { return at(row).cells[column]; }
     Value get(int row, std::string_view column) const { return get(row, column_number(column)); }
     // The cell as it was last retrieved or stored.
     const Value& stored(int row, std::string_view column) const;

@@ -3,11 +3,18 @@
 #include "module/document/document.h"
 
 #include <algorithm>
+#include <cassert>
 #include <set>
 
 #include "platform/text.h"
 
 namespace stockbook {
+
+LineColumn::LineColumn(DataStore& lines, std::string_view name)
+    : lines_(&lines), number_(lines.column_number(name)), name_(name) {
+    [[maybe_unused]] const Column& column = lines.definition().columns[number_];
+    assert(!column.computed && column.sum_of.empty());
+}
 
 Document::Document(const DocumentParts& parts) : DocumentParts(parts), stock(host) {
     dw_master.itemchanged = [this](const RowRef& /*header*/, std::string_view column, const Value& data) {
@@ -51,14 +58,14 @@ void Document::checkdetail() {
     TextMap<int> first_line_with;
     first_line_with.reserve(static_cast<std::size_t>(dw_product.rowcount()));
     for (const RowRef& line : dw_product.rows()) {
-        const Cursor product = in_line(line, "product_id");
-        if (line["product_id"].empty()) throw Refusal("产品代码不能为空!", product);
-        const auto useflag = use_flags.of(line);
+        const Cursor product = in_line(line, product_id);
+        if (product_id(line).empty()) throw Refusal("产品代码不能为空!", product);
+        const std::optional<Value>& useflag = use_flags.of(line);
         if (!useflag) throw Refusal("产品不存在!", product);
-        if (*useflag == "n") throw Refusal("产品已暂停使用！", product);
-        if (!line["unfilled"].is_null()) throw Refusal("请重新输入产品代码!", product);
+        if (useflag->as_text() == "n") throw Refusal("产品已暂停使用！", product);
+        if (!unfilled(line).is_null()) throw Refusal("请重新输入产品代码!", product);
         check_line(line);
-        line.set("serial_no", line.number());
+        serial_no.set(line, line.number());
 
         auto identity = line_identity(line);
         if (!identity) continue;
@@ -71,9 +78,12 @@ void Document::checkdetail() {
 }
 
 std::optional<std::string> Document::line_identity(const RowRef& line) const {
-    const Value batchno = line["batchno"];
-    if (batchno.is_null()) return {};
-    return line["product_id"].text() + '\0' + batchno.text();
+    const Value& batch = batchno(line);
+    if (batch.is_null()) return {};
+    std::string identity = product_id(line).text();
+    identity += '\0';
+    identity += batch.text();
+    return identity;
 }
 
 void Document::require_in_header(std::string_view column, std::string notice) const {
@@ -86,18 +96,18 @@ void Document::require_usable_depots() const {
     }
 }
 
-void Document::require_above_zero(const RowRef& line, std::string_view column, std::string_view notice) const {
-    if (line[column].decimal().value_or(0) <= 0) throw Refusal(std::string(notice), in_line(line, column));
+void Document::require_above_zero(const RowRef& line, const LineColumn& column, std::string_view notice) const {
+    if (column(line).decimal().value_or(0) <= 0) throw Refusal(std::string(notice), in_line(line, column));
 }
 
-void Document::require_not_negative(const RowRef& line, std::string_view column, std::string_view notice) const {
-    const auto figure = line[column].decimal();
+void Document::require_not_negative(const RowRef& line, const LineColumn& column, std::string_view notice) const {
+    const auto figure = column(line).decimal();
     if (!figure || *figure < 0) throw Refusal(std::string(notice), in_line(line, column));
 }
 
 void Document::require_production_date(const RowRef& line) const {
-    if (line["aboutprice"] == "1" && line["product_date"].is_null()) {
-        throw Refusal("采用个别计价的产品，必须输入生产日期!", in_line(line, "product_date"));
+    if (aboutprice(line).as_text() == "1" && product_date(line).is_null()) {
+        throw Refusal("采用个别计价的产品，必须输入生产日期!", in_line(line, product_date));
     }
 }
 
@@ -120,10 +130,12 @@ void Document::post_lines(const std::function<StockKey(const RowRef& line)>& row
     for (const RowRef& line : lines) keys.push_back(row_of(line));
     stock.read(keys);
 
+    std::vector<LineColumn> shown_columns;
+    for (const std::string_view column : shown) shown_columns.emplace_back(dw_product, column);
     std::vector<Value> before;
     before.reserve(lines.size() * shown.size());
     for (std::size_t each = 0; each < lines.size(); ++each) {
-        for (const std::string_view column : shown) before.push_back(lines[each][column]);
+        for (const LineColumn& column : shown_columns) before.push_back(column(lines[each]));
         stock.at_line(each);
         post(lines[each], keys[each]);
     }
@@ -133,7 +145,7 @@ void Document::post_lines(const std::function<StockKey(const RowRef& line)>& row
         // A statement for many rows does not tell which of them it failed on, so no line is shown as posted.
         auto value = before.begin();
         for (const RowRef& line : lines) {
-            for (const std::string_view column : shown) line.set(column, *value++);
+            for (const LineColumn& column : shown_columns) column.set(line, *value++);
         }
         throw;
     }

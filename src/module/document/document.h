@@ -14,6 +14,22 @@ struct DocumentParts {
     d_dw_ancestor& dw_product;
 };
 
+// A column of the lines, found by its name once, so that a pass over many lines reads each cell where it lies.
+class LineColumn {
+public:
+    // A computed column has no cell to read.
+    LineColumn(DataStore& lines, std::string_view name);
+
+    std::string_view name() const { return name_; }
+    const Value& operator()(const RowRef& line) const { return lines_->cell(line.number(), number_); }
+    void set(const RowRef& line, Value value) const { lines_->set(line.number(), number_, std::move(value)); }
+
+private:
+    DataStore* lines_;
+    std::size_t number_;
+    std::string_view name_;
+};
+
 // One pass over the lines that writes stock.
 struct StockStep {
     Step step;
@@ -71,14 +87,22 @@ protected:
     virtual std::optional<std::string> line_identity(const RowRef& line) const;
     virtual bool may_repeat(const RowRef& /*line*/) const { return false; }
 
+    // The columns that the lines of every kind have.
+    const LineColumn product_id{dw_product, "product_id"};
+    const LineColumn batchno{dw_product, "batchno"};
+    const LineColumn aboutprice{dw_product, "aboutprice"};
+    const LineColumn product_no{dw_product, "product_no"};
+    const LineColumn product_date{dw_product, "product_date"};
+
     // For the kinds' own rules.
     Value depot() const { return header()[kind.depot_columns.front()]; }
     Cursor in_header(std::string_view column) const { return {&dw_master, dw_master.getrow(), column}; }
     Cursor in_line(const RowRef& line, std::string_view column) const { return {&dw_product, line.number(), column}; }
+    Cursor in_line(const RowRef& line, const LineColumn& column) const { return in_line(line, column.name()); }
     void require_in_header(std::string_view column, std::string notice) const;
     void require_usable_depots() const;
-    void require_above_zero(const RowRef& line, std::string_view column, std::string_view notice) const;
-    void require_not_negative(const RowRef& line, std::string_view column, std::string_view notice) const;
+    void require_above_zero(const RowRef& line, const LineColumn& column, std::string_view notice) const;
+    void require_not_negative(const RowRef& line, const LineColumn& column, std::string_view notice) const;
     void require_production_date(const RowRef& line) const;
 
     // One pass of the lines over the stock rows that `row_of` names, which are read before the first line and
@@ -99,6 +123,9 @@ protected:
     Stock stock;
 
 private:
+    const LineColumn unfilled{dw_product, "unfilled"};
+    const LineColumn serial_no{dw_product, "serial_no"};
+
     Verdict header_changed(std::string_view column, const Value& data);
 
     void bind_line_events();

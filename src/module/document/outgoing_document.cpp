@@ -39,31 +39,33 @@ void OutgoingDocument::ue_productselected(d_dw_ancestor& picker) {
 }
 
 void OutgoingDocument::check_line(const RowRef& line) {
-    require_above_zero(line, "qty", quantity_notice_);
-    require_not_negative(line, "price", "价格不能为负数!");
-    if (line["batchno"].empty()) throw Refusal("产品批次不存在！", in_line(line, "product_id"));
+    require_above_zero(line, qty, quantity_notice_);
+    require_not_negative(line, price, "价格不能为负数!");
+    if (batchno(line).empty()) throw Refusal("产品批次不存在！", in_line(line, product_id));
 }
 
 void OutgoingDocument::take_lines_out(const std::string& remark,
                                       const std::function<std::string(const RowRef&)>& no_row_notice) {
-    post_lines(std::bind_front(&OutgoingDocument::source_row, this),
+    post_lines(source_rows(),
                [&](const RowRef& line, const StockKey& row) {
-                   const Value cost = stock.take_out(row, stock.holding(line["qty"], line["price"]),
-                                                     {remark, line["product_no"], line["product_date"].date()},
-                                                     {no_row_notice(line), in_line(line, "qty")});
-                   line.set("cprice", cost);
+                   const Value cost = stock.take_out(row, stock.holding(qty(line), price(line)),
+                                                     {remark, product_no(line), product_date(line).date()},
+                                                     {[&] { return no_row_notice(line); }, in_line(line, qty)});
+                   cprice.set(line, cost);
                },
                {"cprice"});
 }
 
 void OutgoingDocument::give_lines_back(std::string_view negative_notice) {
-    post_lines(std::bind_front(&OutgoingDocument::source_row, this), [&](const RowRef& line, const StockKey& row) {
-        stock.reverse(row, stock.holding(line["qty"], line["cprice"]), negative_notice);
+    post_lines(source_rows(), [&](const RowRef& line, const StockKey& row) {
+        stock.reverse(row, stock.holding(qty(line), cprice(line)), negative_notice);
     });
 }
 
-StockKey OutgoingDocument::source_row(const RowRef& line) const {
-    return {depot(), line["batchno"], line["product_id"]};
+std::function<StockKey(const RowRef& line)> OutgoingDocument::source_rows() const {
+    return [this, depot_id = depot()](const RowRef& line) {
+        return StockKey{depot_id, batchno(line), product_id(line)};
+    };
 }
 
 }  // namespace stockbook

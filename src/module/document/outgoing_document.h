@@ -15,12 +15,18 @@ protected:
     // Gives them back at that cost.
     void give_lines_back(std::string_view negative_notice);
 
+    const LineColumn qty{dw_product, "qty"};
+    const LineColumn price{dw_product, "price"};
+    // What the line's batch cost.
+    const LineColumn cprice{dw_product, "cprice"};
+
 private:
     void fill_new_line(const RowRef& line) override;
     void product_accepted(const RowRef& line, const Product& product, bool replaces_another) override;
     void check_line(const RowRef& line) override;
     void ue_productselected(d_dw_ancestor& picker);
-    StockKey source_row(const RowRef& line) const;
+    // The row of the first depot that each line names.
+    std::function<StockKey(const RowRef& line)> source_rows() const;
 
     std::string_view quantity_notice_;
     Value initial_cost_;

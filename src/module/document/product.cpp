@@ -81,20 +81,22 @@ void find_products(Host& host, const std::vector<Value>& product_ids, std::vecto
     if (!read) found.assign(product_ids.size(), std::nullopt);
 }
 
-std::optional<Value> UseFlags::of(const RowRef& line) {
+const std::optional<Value>& UseFlags::of(const RowRef& line) {
     if (!read_) {
         // Each line asks for its own product and is answered by its place, so that no code needs looking up here.
         const std::size_t column = lines_.column_number("product_id");
-        std::vector<Record> lines;
-        lines.reserve(static_cast<std::size_t>(lines_.rowcount()));
-        for (int row = 1; row <= lines_.rowcount(); ++row) lines.push_back({lines_.get(row, column)});
+        std::vector<Record> lines(static_cast<std::size_t>(lines_.rowcount()));
+        for (int row = 1; row <= lines_.rowcount(); ++row) {
+            lines[static_cast<std::size_t>(row - 1)].push_back(lines_.cell(row, column));
+        }
         flags_.assign(lines.size(), std::nullopt);
         look_up_rows(sqlca_, {.table = "Tproduct", .keys = {{"product_id"}}, .columns = {"useflag"}}, lines,
                      [this](std::size_t line, Record& product) { flags_[line] = std::move(product.front()); });
         read_ = true;
     }
+    static const std::optional<Value> missing;
     const auto row = static_cast<std::size_t>(line.number());
-    if (row < 1 || row > flags_.size()) return std::nullopt;
+    if (row < 1 || row > flags_.size()) return missing;
     return flags_[row - 1];
 }
 

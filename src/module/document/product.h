@@ -44,7 +44,7 @@ public:
     UseFlags(Transaction& sqlca, DataStore& lines) : sqlca_(sqlca), lines_(lines) {}
 
     // Nothing where Tproduct lacks the product.
-    std::optional<Value> of(const RowRef& line);
+    const std::optional<Value>& of(const RowRef& line);
 
 private:
     Transaction& sqlca_;

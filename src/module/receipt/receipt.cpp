@@ -38,50 +38,52 @@ private:
     }
 
     void check_line(const RowRef& line) override {
-        require_above_zero(line, "qty", "入库数量不能为零或负数!");
-        require_not_negative(line, "price", "入库价格不能为负数!");
+        require_above_zero(line, qty, "入库数量不能为零或负数!");
+        require_not_negative(line, price, "入库价格不能为负数!");
         require_production_date(line);
     }
 
     // Each line of a product that is not pooled becomes a batch of its own.
-    std::optional<std::string> line_identity(const RowRef& line) const override { return line["product_id"].text(); }
-    bool may_repeat(const RowRef& line) const override { return line["aboutprice"] != "0"; }
+    std::optional<std::string> line_identity(const RowRef& line) const override { return product_id(line).text(); }
+    bool may_repeat(const RowRef& line) const override { return !is_pooled(line); }
 
-    static bool is_pooled(const RowRef& line) { return line["aboutprice"] == "0"; }
+    bool is_pooled(const RowRef& line) const { return aboutprice(line).as_text() == "0"; }
 
     // A batch of its own is drawn as the line is posted.
     void of_update_depot() {
         const Value depot_id = depot();
         const Origin pooled_origin{header()["depart_id"].text() + "入库"};
         const auto row_of = [&](const RowRef& line) {
-            return StockKey{depot_id, is_pooled(line) ? Value(pooled_batch) : Value(), line["product_id"]};
+            return StockKey{depot_id, is_pooled(line) ? Value(pooled_batch) : Value(), product_id(line)};
         };
-        post_lines(row_of,
-                   [&](const RowRef& line, const StockKey& row) {
-                       const Holding incoming = stock.holding(line["qty"], line["price"]);
-                       if (is_pooled(line)) {
-                           line.set("batchno", row.batchno);
-                           return stock.add(row, incoming, pooled_origin);
-                       }
-                       const StockKey drawn{row.depot_id, host.getbatchno(row.product_id), row.product_id};
-                       line.set("batchno", drawn.batchno);
-                       stock.open_batch(drawn, incoming,
-                                        {pooled_origin.remark, line["product_no"], line["product_date"].date()});
-                   },
-                   {"batchno"});
+        post_lines(
+            row_of,
+            [&](const RowRef& line, const StockKey& row) {
+                const Holding incoming = stock.holding(qty(line), price(line));
+                if (is_pooled(line)) {
+                    batchno.set(line, row.batchno);
+                    return stock.add(row, incoming, pooled_origin);
+                }
+                const StockKey drawn{row.depot_id, host.getbatchno(row.product_id), row.product_id};
+                batchno.set(line, drawn.batchno);
+                stock.open_batch(drawn, incoming, {pooled_origin.remark, product_no(line), product_date(line).date()});
+            },
+            {"batchno"});
     }
 
     void of_delete_depot() {
         const Value depot_id = depot();
         post_lines(
             [&](const RowRef& line) {
-                return StockKey{depot_id, line["batchno"], line["product_id"]};
+                return StockKey{depot_id, batchno(line), product_id(line)};
             },
             [&](const RowRef& line, const StockKey& row) {
-                stock.reverse(row, stock.holding(line["qty"], line["price"]).reversed(),
-                              "入库单作废后，库存数量为负！");
+                stock.reverse(row, stock.holding(qty(line), price(line)).reversed(), "入库单作废后，库存数量为负！");
             });
     }
+
+    const LineColumn qty{dw_product, "qty"};
+    const LineColumn price{dw_product, "price"};
 };
 
 }  // namespace

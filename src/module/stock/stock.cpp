@@ -39,7 +39,7 @@ Value Stock::take_out(const StockKey& key, Holding outgoing, const Origin& origi
     PassRow& held = pass_.row(key);
     assert(held.was_read);
     if (!held.figures) {
-        if (!may_go_negative) throw StepFailure(shortage.no_row_notice, shortage.cursor);
+        if (!may_go_negative) throw StepFailure(shortage.no_row_notice(), shortage.cursor);
         make(held, outgoing.reversed(), origin);
         return outgoing.price;
     }

@@ -17,7 +17,8 @@ struct Origin {
 
 // What to tell the clerk when there is too little to take out.
 struct Shortage {
-    std::string no_row_notice;
+    // Worked out only where there is no row.
+    std::function<std::string()> no_row_notice;
     Cursor cursor;
 };
 

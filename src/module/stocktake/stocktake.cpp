@@ -11,26 +11,6 @@ std::string not_started_notice(const Value& depot_id) {
     return depot_id.text() + " 仓库盘点未开始！";
 }
 
-// What the count adds to the value of the stock.
-std::optional<Decimal> difference(const RowRef& line) {
-    const auto counted = line["realqty"].decimal();
-    const auto new_cost = line["nprice"].decimal();
-    if (!counted || !new_cost) return {};
-    return *counted * *new_cost - line["accountqty"].decimal().value_or(0) * line["oprice"].decimal().value_or(0);
-}
-
-bool has_book_stock(const RowRef& line) {
-    return line["accountqty"].decimal().value_or(0) != 0;
-}
-
-// Goods that the books do not know get a new batch, unless their product is pooled.
-bool opens_batch(const RowRef& line, bool book_stock) {
-    return !book_stock && line["aboutprice"] != "0";
-}
-bool opens_batch(const RowRef& line) {
-    return opens_batch(line, has_book_stock(line));
-}
-
 // "2013年04月13日盘点"
 Value remark_for(const Value& start_date) {
     const auto start = start_date.date();
@@ -78,22 +58,27 @@ public:
 
     // Each line meets its row as the lines before it leave it, just as the posting will.
     void confirm_posting() override {
+        const Value depot_id = depot();
         StockKeyMap<std::optional<StockFigures>> counted;
         counted.reserve(static_cast<std::size_t>(dw_product.rowcount()));
         for (int next = 1; next <= dw_product.rowcount();) {
             std::vector<StockKey> keys;
-            for (int ahead = next; dw_product.has_row(ahead); ++ahead)
-                keys.push_back(counted_row(dw_product.row(ahead)));
+            keys.reserve(static_cast<std::size_t>(dw_product.rowcount() - next + 1));
+            for (int ahead = next; dw_product.has_row(ahead); ++ahead) {
+                const RowRef line = dw_product.row(ahead);
+                keys.push_back(counted_row(depot_id, line, has_book_stock(line)));
+            }
             const auto read = stock.find_all(keys);
             for (std::size_t each = 0; each < keys.size(); ++each) {
                 const RowRef line = dw_product.row(next++);
-                if (!opens_batch(line)) {
+                const bool book_stock = has_book_stock(line);
+                if (!opens_batch(line, book_stock)) {
                     auto& held = counted.try_emplace(std::move(keys[each]), read[each]).first->second;
                     compare_with_stock(line, held);
-                    held = StockFigures{line["realqty"].decimal(), line["nprice"].decimal()};
+                    held = StockFigures{realqty(line).decimal(), nprice(line).decimal()};
                 }
-                if (has_book_stock(line)) continue;
-                if (!host.desktop().confirm(line["product_id"].text() + " 产品在库存中不存在，是否继续？")) {
+                if (book_stock) continue;
+                if (!host.desktop().confirm(product_id(line).text() + " 产品在库存中不存在，是否继续？")) {
                     throw StepFailure();
                 }
                 // What was read ahead is as old as the question; the rows that earlier lines counted stay as counted.
@@ -171,7 +156,7 @@ private:
     }
 
     void rework_standing_count(const RowRef& line) const {
-        if (!line["realqty"].is_null()) work_out_amount(line);
+        if (!realqty(line).is_null()) work_out_amount(line);
     }
 
     void work_out_amount(const RowRef& line) const {
@@ -191,29 +176,44 @@ private:
     }
 
     void check_line(const RowRef& line) override {
-        if (line["realqty"].is_null()) {
-            throw Refusal("请输入 " + line["product_id"].text() + "产品的实存数量", in_line(line, "realqty"));
+        if (realqty(line).is_null()) {
+            throw Refusal("请输入 " + product_id(line).text() + "产品的实存数量", in_line(line, realqty));
         }
-        require_not_negative(line, "nprice", "成本价不能为负数!");
+        require_not_negative(line, nprice, "成本价不能为负数!");
         require_production_date(line);
     }
 
+    // What the count adds to the value of the stock.
+    std::optional<Decimal> difference(const RowRef& line) const {
+        const auto counted = realqty(line).decimal();
+        const auto new_cost = nprice(line).decimal();
+        if (!counted || !new_cost) return {};
+        return *counted * *new_cost - accountqty(line).decimal().value_or(0) * oprice(line).decimal().value_or(0);
+    }
+
+    bool has_book_stock(const RowRef& line) const { return accountqty(line).decimal().value_or(0) != 0; }
+
+    // Goods that the books do not know get a new batch, unless their product is pooled.
+    bool opens_batch(const RowRef& line, bool book_stock) const {
+        return !book_stock && aboutprice(line).as_text() != "0";
+    }
+
     // The row that a line overwrites, unless it opens a batch.
-    StockKey counted_row(const RowRef& line) const {
-        return {depot(), has_book_stock(line) ? line["batchno"] : pooled_batch, line["product_id"]};
+    StockKey counted_row(const Value& depot_id, const RowRef& line, bool book_stock) const {
+        return {depot_id, book_stock ? batchno(line) : Value(pooled_batch), product_id(line)};
     }
 
     // A count only holds against the book figures that it was taken beside.
     void compare_with_stock(const RowRef& line, const std::optional<StockFigures>& row) const {
         const StockFigures held = row.value_or(StockFigures{0, 0});
         const auto refuse = [&](std::string_view text) {
-            throw StepFailure(line["product_id"].text().append(text), in_line(line, "product_id"));
+            throw StepFailure(product_id(line).text().append(text), in_line(line, product_id));
         };
-        const Decimal book_qty = line["accountqty"].decimal().value_or(0);
+        const Decimal book_qty = accountqty(line).decimal().value_or(0);
         if (held.qty && *held.qty != book_qty) {
             refuse(" 产品帐存数量与当前实际库存数量不相同！请检查所选仓库及是否重复盘点！");
         }
-        const auto book_cost = line["oprice"].decimal();
+        const auto book_cost = oprice(line).decimal();
         if (book_qty != 0 && held.price && book_cost && *held.price != *book_cost) {
             refuse(" 产品原成本价与当前实际库存成本价不相同！请检查所选仓库及是否重复盘点！");
         }
@@ -221,9 +221,10 @@ private:
 
     void of_update_depot() {
         const Value remark = remark_for(header()["start_date"]);
-        const auto row_of = [this](const RowRef& line) {
-            StockKey key = counted_row(line);
-            if (opens_batch(line)) key.batchno = {};
+        const auto row_of = [this, depot_id = depot()](const RowRef& line) {
+            const bool book_stock = has_book_stock(line);
+            StockKey key = counted_row(depot_id, line, book_stock);
+            if (opens_batch(line, book_stock)) key.batchno = {};
             return key;
         };
         post_lines(row_of,
@@ -237,9 +238,9 @@ private:
                            held = stock.figures(key);
                            compare_with_stock(line, held);
                        }
-                       if (!book_stock) line.set("batchno", key.batchno);
-                       const Holding counted = stock.holding(line["realqty"], line["nprice"]);
-                       const Origin origin{remark, line["product_no"], line["product_date"].date()};
+                       if (!book_stock) batchno.set(line, key.batchno);
+                       const Holding counted = stock.holding(realqty(line), nprice(line));
+                       const Origin origin{remark, product_no(line), product_date(line).date()};
                        if (held) {
                            stock.replace(key, counted, origin);
                        } else {
@@ -248,6 +249,11 @@ private:
                    },
                    {"batchno"});
     }
+
+    const LineColumn accountqty{dw_product, "accountqty"};
+    const LineColumn oprice{dw_product, "oprice"};
+    const LineColumn realqty{dw_product, "realqty"};
+    const LineColumn nprice{dw_product, "nprice"};
 };
 
 }  // namespace

@@ -32,34 +32,35 @@ private:
 
     void fill_new_header(const RowRef& header) override { header.set("movedate", host.gd_get_today()); }
 
-    static bool is_pooled(const RowRef& line) { return line["aboutprice"] == "0"; }
+    bool is_pooled(const RowRef& line) const { return aboutprice(line).as_text() == "0"; }
 
     // Any other batch keeps its number in the destination.
-    StockKey destination_row(const RowRef& line) const {
-        return {destination(), is_pooled(line) ? pooled_batch : line["batchno"], line["product_id"]};
+    std::function<StockKey(const RowRef& line)> destination_rows() const {
+        return [this, depot_id = destination()](const RowRef& line) {
+            return StockKey{depot_id, is_pooled(line) ? Value(pooled_batch) : batchno(line), product_id(line)};
+        };
     }
 
     void of_update_sdepot() {
         take_lines_out("调拨到" + destination().text() + "仓库，产生负库存",
-                       [](const RowRef& line) { return "产品 " + line["product_id"].text() + "在库存不存在！"; });
+                       [this](const RowRef& line) { return "产品 " + product_id(line).text() + "在库存不存在！"; });
     }
 
     // The transfer price, and not the source's cost, is what the goods cost the destination.
     void of_update_ddepot() {
         const Origin pooled_origin{depot().text() + "仓库，调入"};
-        post_lines(std::bind_front(&Transfer::destination_row, this), [&](const RowRef& line, const StockKey& row) {
-            stock.add(row, stock.holding(line["qty"], line["price"]),
+        post_lines(destination_rows(), [&](const RowRef& line, const StockKey& row) {
+            stock.add(row, stock.holding(qty(line), price(line)),
                       is_pooled(line) ? pooled_origin
-                                      : Origin{pooled_origin.remark, line["product_no"], line["product_date"].date()});
+                                      : Origin{pooled_origin.remark, product_no(line), product_date(line).date()});
         });
     }
 
     void of_delete_sdepot() { give_lines_back("调拨单作废后，调出仓库库存数量为负！"); }
 
     void of_delete_ddepot() {
-        post_lines(std::bind_front(&Transfer::destination_row, this), [&](const RowRef& line, const StockKey& row) {
-            stock.reverse(row, stock.holding(line["qty"], line["price"]).reversed(),
-                          "调拨单作废后，调入库存数量为负！");
+        post_lines(destination_rows(), [&](const RowRef& line, const StockKey& row) {
+            stock.reverse(row, stock.holding(qty(line), price(line)).reversed(), "调拨单作废后，调入库存数量为负！");
         });
     }
 };
