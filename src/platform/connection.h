@@ -119,6 +119,9 @@ struct Dialect {
     // Where not zero, an insert of many rows binds each cell to a question mark of its own, so many rows to a
     // statement, rather than sending them all as one argument.
     std::size_t rows_per_insert = 0;
+    // Where true, an insert of many rows streams them to the database by `Connection::copy_rows`, as no statement
+    // with arguments is sent them as fast.
+    bool copies_rows = false;
     // A select of new keys for the table's column that the database generates, as many as its one argument asks for:
     // keys that no row holds and that no other unit of work is given. Each row is a run of them, its first key and how
     // many follow on from it. Only a unit of work may ask, and it must insert the rows that take them before it asks
@@ -133,6 +136,12 @@ public:
 
     // Returns the number of rows written. A statement with arguments is prepared once and kept.
     virtual long run(std::string_view sql, Arguments arguments, const RecordSink& sink) = 0;
+
+    // Streams the rows to `copy`, a statement that copies them into a table's columns, each row's cells in the
+    // columns' order. Returns the number of rows copied. Only a dialect that `copies_rows` is asked.
+    virtual long copy_rows(std::string_view /*copy*/, const SentRows& /*rows*/) {
+        throw DatabaseError("此数据库不能成批复制记录");
+    }
 
     virtual void begin() = 0;
     virtual void commit() = 0;

@@ -93,9 +93,15 @@ void look_up_texts(Transaction& transaction, const LookUp& look_up, const std::s
 
 ManyRows ManyRows::insert(Transaction& transaction, std::string_view table, const std::vector<SentColumn>& columns) {
     const Dialect& dialect = transaction.connection().dialect();
-    const std::string into = "insert into " + std::string(table) + " (" +
-                             joined(columns, ", ", [](const SentColumn& column) { return std::string(column.name); }) +
-                             ")";
+    const std::string names =
+        " (" + joined(columns, ", ", [](const SentColumn& column) { return std::string(column.name); }) + ")";
+    if (dialect.copies_rows) {
+        // Each cell is read by its column's type, as a cast would read it.
+        ManyRows copy("copy " + std::string(table) + names + " from stdin", columns.size());
+        copy.copies_ = true;
+        return copy;
+    }
+    const std::string into = "insert into " + std::string(table) + names;
     if (dialect.rows_per_insert > 0) {
         std::vector<std::string> marks;
         for (const SentColumn& column : columns) marks.push_back(as_type(dialect, "?", column.type));
@@ -140,7 +146,9 @@ void ManyRows::write(Transaction& transaction, const SentRows& rows, std::string
     assert(rows.columns() == cells_);
     if (rows.rows() == 0) return;
     long written = 0;
-    if (rows_at_once_ == 0) {
+    if (copies_) {
+        written = transaction.connection().copy_rows(sql_, rows);
+    } else if (rows_at_once_ == 0) {
         written = transaction.execute(sql_, transaction.connection().dialect().row_arguments(rows));
     } else {
         // The rows go so many at a time, and the last few together, each cell bound to a question mark of its own.

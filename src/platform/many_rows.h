@@ -53,6 +53,8 @@ private:
 
     std::string sql_;
     std::size_t cells_ = 0;
+    // Whether `sql_` copies the rows in, streamed by the connection, rather than being bound to them.
+    bool copies_ = false;
     // Where the rows are bound a cell to a question mark, what stands for one row, and how many rows go at once;
     // otherwise all go as one argument.
     std::string row_of_marks_;

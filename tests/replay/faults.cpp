@@ -32,8 +32,12 @@ void Faults::strike(std::string_view sql) {
     words >> verb;
     std::set<std::string> tables;
     for (std::string before = verb, word; words >> word; before = word) {
-        if (before == "from" || before == "join" || before == "into" || before == "update") tables.insert(word);
+        if (before == "from" || before == "join" || before == "into" || before == "update" || before == "copy") {
+            tables.insert(word);
+        }
     }
+    // A copy of rows into a table inserts them, and a script that fails the insert means it too.
+    if (verb == "copy") verb = "insert";
 
     const auto fault = std::ranges::find_if(waiting_, [&](const Fault& each) {
         const bool by_verb = each.verb.empty() ? verb != "select" : each.verb == verb;

@@ -14,6 +14,7 @@ public:
     long run(std::string_view sql, Arguments arguments, const RecordSink& sink) override {
         return watched(sql).run(sql, arguments, sink);
     }
+    long copy_rows(std::string_view copy, const SentRows& rows) override { return watched(copy).copy_rows(copy, rows); }
     void begin() override { watched("begin").begin(); }
     void commit() override { watched("commit").commit(); }
     void rollback() noexcept override { real_->rollback(); }

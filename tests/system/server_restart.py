@@ -182,8 +182,8 @@ class ServerRestart(unittest.TestCase):
             self.assertEqual(office.stored(), stored_after(AUDIT))
 
     def test_a_crash_in_an_audit_keeps_the_document_for_a_second_press(self):
-        for statement, notice in [(b"insert into Tbatch_stock", "提示: 更新库存失败！"),
-                                  (b"insert into Tinput_product", NOT_SAVED),
+        for statement, notice in [(b"copy Tbatch_stock", "提示: 更新库存失败！"),
+                                  (b"copy Tinput_product", NOT_SAVED),
                                   (COMMIT, NOT_SAVED)]:
             ensure_running()
             with self.subTest(statement), Office() as office:
@@ -280,7 +280,7 @@ class ServerRestart(unittest.TestCase):
         # The answer never comes, and nothing tells the backend, which holds the depot, that the workstation has
         # given up on it.
         with Office() as office:
-            office.proxy.freeze_after(b"insert into Tbatch_stock")
+            office.proxy.freeze_after(b"copy Tbatch_stock")
             self.assertEqual(office.clerk.press(AUDIT), ["提示: 更新库存失败！"])
             self.assertEqual(office.clerk.press(AUDIT), [SAVED])
             self.assertEqual(office.stored(), stored_after(AUDIT))

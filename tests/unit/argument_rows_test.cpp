@@ -75,8 +75,11 @@ TEST_F(ArgumentRows, UpdateOnlyWhenEveryRowIsMet) {
               (std::vector<std::string>{"六角螺丝", "平垫片"}));
 }
 
-// However many rows an insert sends, and however many go to a statement, each arrives whole and in its own columns.
+// However many rows an insert sends, and however many go to a statement, each arrives whole and in its own columns,
+// with texts that a database could read as the end of a cell or a row, as an escape, or as NULL.
 TEST_F(ArgumentRows, InsertEveryRowWhole) {
+    const std::vector<std::string> batches{"批甲", "左\t右", "第一行\n第二行", "回车\r", "C:\\批次\\",
+                                           "\\N",  "\\",     "\"引号\","};
     Transaction& sqlca = desk.host().sqlca();
     const ManyRows insert = ManyRows::insert(sqlca, "Tinput_product",
                                              {{"line_id", Type::integer},
@@ -92,7 +95,8 @@ TEST_F(ArgumentRows, InsertEveryRowWhole) {
         Texts expected;
         for (int row = 1; row <= count; ++row) {
             const std::string day = (row % 28 < 9 ? "2024-03-0" : "2024-03-") + std::to_string(row % 28 + 1);
-            const Value batch = row % 2 == 1 ? Value() : Value("批" + std::to_string(row));
+            const Value batch =
+                row % 2 == 1 ? Value() : Value(batches[static_cast<std::size_t>(row / 2) % batches.size()]);
             rows.push_back({7L * row, "单" + std::to_string(count), row, Value::parse_stored(Type::decimal, "0.25"),
                             Date::parse(day), batch});
             expected.push_back(std::to_string(7 * row) + "|单" + std::to_string(count) + "|" + std::to_string(row) +

@@ -72,6 +72,41 @@ Record column_arrays(const SentRows& rows) {
     return arguments;
 }
 
+// Appends a cell of a row that COPY reads as text: a backslash before each backslash, and the escapes of a tab, a
+// newline and a carriage return, which would otherwise end the cell or the row.
+void append_copied(std::string& data, std::string_view text) {
+    for (const char c : text) {
+        switch (c) {
+            case '\\': data += "\\\\"; break;
+            case '\t': data += "\\t"; break;
+            case '\n': data += "\\n"; break;
+            case '\r': data += "\\r"; break;
+            case '\0': throw DatabaseError("文字中含有无效的字符");
+            default: data += c;
+        }
+    }
+}
+
+// The rows as COPY reads them in its text format: cells apart by tabs, a row to a line, and NULL as \N.
+std::string copied_rows(const SentRows& rows) {
+    std::string data;
+    for (std::size_t row = 0; row < rows.rows(); ++row) {
+        for (std::size_t column = 0; column < rows.columns(); ++column) {
+            if (column > 0) data += '\t';
+            const Value& cell = rows(row, column);
+            if (cell.is_null()) {
+                data += "\\N";
+            } else if (const auto text = cell.as_text()) {
+                append_copied(data, *text);
+            } else {
+                append_copied(data, cell.text());
+            }
+        }
+        data += '\n';
+    }
+    return data;
+}
+
 // A sequence never gives a value twice, whoever asks, and an identity column is generated from its sequence. The
 // sequence is found once: in the list of a select it would be looked up in the catalogue again for every key.
 std::string drawn_from_the_sequence(std::string_view table, std::string_view key) {
@@ -100,6 +135,7 @@ constexpr Dialect postgres_dialect{
     .in_texts = " = any(cast(? as text[]))",
     .argument_rows = unnested_rows,
     .row_arguments = column_arrays,
+    .copies_rows = true,
     .new_keys = drawn_from_the_sequence,
 };
 
@@ -395,6 +431,38 @@ public:
         return execute(sql, arguments, sink);
     }
 
+    // The data goes as the socket takes it, each wait with the limits of a statement's. Once the COPY has begun it is
+    // ended, whatever happens, so that the connection takes the next statement, the rollback of a failed one too.
+    long copy_rows(std::string_view copy, const SentRows& rows) override {
+        if (!in_transaction_) reconnect_if_lost();
+        const std::string data = copied_rows(rows);
+        const std::string sql(copy);
+        send([&sql](PGconn* session) { return PQsendQuery(session, sql.c_str()); });
+        Result started{next_result()};
+        if (PQresultStatus(started.get()) != PGRES_COPY_IN) {
+            while (Result rest{next_result()}) {
+            }
+            fail(started.get());
+        }
+        started.reset();
+
+        PGconn* session = connection_.get();
+        // A chunk of the data at a time, so that the library's buffer holds little more than the socket does.
+        constexpr std::size_t chunk = 64 * 1024;
+        bool sent_all = true;
+        for (std::size_t first = 0; first < data.size() && sent_all;) {
+            const auto size = static_cast<int>(std::min(chunk, data.size() - first));
+            const int put = PQputCopyData(session, data.data() + first, size);
+            if (put < 0) sent_all = false;
+            if (put > 0) first += static_cast<std::size_t>(size);
+            // No room: the buffer is waited for as it is flushed, and the chunk goes again.
+            if (put == 0 || PQflush(session) > 0) flushed();
+        }
+        // The server fails a COPY that is ended with a reason.
+        while (PQputCopyEnd(session, sent_all ? nullptr : "未能送出全部记录") == 0) flushed();
+        return receive({});
+    }
+
     // Each statement must see what was committed while we waited for a lock, whatever the server's default.
     void begin() override {
         run("begin isolation level read committed", {}, {});
@@ -594,6 +662,8 @@ private:
         RowBuffer buffer;
         while (Result result{next_result()}) {
             const ExecStatusType status = PQresultStatus(result.get());
+            // A COPY that could not be ended holds the connection, which has failed while it was sent its rows.
+            if (status == PGRES_COPY_IN) abandon("与数据库服务器的连接已断开");
             if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
                 if (!error) error = std::move(result);
                 continue;
@@ -614,9 +684,18 @@ private:
     // that it held is then in doubt, and its fate is asked on the next connection.
     PGresult* next_result() {
         if (await_result(connection_.get(), reply_patience, *liveness_)) return PQgetResult(connection_.get());
+        abandon("数据库服务器没有响应，已断开连接");
+    }
+
+    // While a COPY takes its rows the connection is not busy: waiting for a result waits until all has been sent.
+    void flushed() {
+        if (!await_result(connection_.get(), reply_patience, *liveness_)) abandon("数据库服务器没有响应，已断开连接");
+    }
+
+    [[noreturn]] void abandon(const char* reason) {
         liveness_.reset();
         connection_.reset();
-        throw DatabaseUnavailable("数据库服务器没有响应，已断开连接");
+        throw DatabaseUnavailable(reason);
     }
 
     std::string url_;
