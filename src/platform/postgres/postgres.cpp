@@ -51,27 +51,6 @@ void append_element(std::string& array, std::string_view text) {
     array.append(text).append(1, '"');
 }
 
-Record column_arrays(const SentRows& rows) {
-    std::vector<std::string> arrays(rows.columns(), "{");
-    for (std::size_t row = 0; row < rows.rows(); ++row) {
-        for (std::size_t column = 0; column < rows.columns(); ++column) {
-            std::string& array = arrays[column];
-            if (array.size() > 1) array += ',';
-            const Value& cell = rows(row, column);
-            if (cell.is_null()) {
-                array += "NULL";
-            } else if (const auto text = cell.as_text()) {
-                append_element(array, *text);
-            } else {
-                append_element(array, cell.text());
-            }
-        }
-    }
-    Record arguments;
-    for (std::string& array : arrays) arguments.emplace_back(std::move(array.append(1, '}')));
-    return arguments;
-}
-
 // Appends a cell of a row that COPY reads as text: a backslash before each backslash, and the escapes of a tab, a
 // newline and a carriage return, which would otherwise end the cell or the row.
 void append_copied(std::string& data, std::string_view text) {
@@ -87,20 +66,39 @@ void append_copied(std::string& data, std::string_view text) {
     }
 }
 
+// Appends a cell by `escaped`, or `null` for NULL; a value that is no text goes as its text.
+void append_cell(std::string& sent, const Value& cell, std::string_view null,
+                 void (*escaped)(std::string&, std::string_view)) {
+    if (cell.is_null()) {
+        sent += null;
+    } else if (const auto text = cell.as_text()) {
+        escaped(sent, *text);
+    } else {
+        escaped(sent, cell.text());
+    }
+}
+
+Record column_arrays(const SentRows& rows) {
+    std::vector<std::string> arrays(rows.columns(), "{");
+    for (std::size_t row = 0; row < rows.rows(); ++row) {
+        for (std::size_t column = 0; column < rows.columns(); ++column) {
+            std::string& array = arrays[column];
+            if (array.size() > 1) array += ',';
+            append_cell(array, rows(row, column), "NULL", append_element);
+        }
+    }
+    Record arguments;
+    for (std::string& array : arrays) arguments.emplace_back(std::move(array.append(1, '}')));
+    return arguments;
+}
+
 // The rows as COPY reads them in its text format: cells apart by tabs, a row to a line, and NULL as \N.
 std::string copied_rows(const SentRows& rows) {
     std::string data;
     for (std::size_t row = 0; row < rows.rows(); ++row) {
         for (std::size_t column = 0; column < rows.columns(); ++column) {
             if (column > 0) data += '\t';
-            const Value& cell = rows(row, column);
-            if (cell.is_null()) {
-                data += "\\N";
-            } else if (const auto text = cell.as_text()) {
-                append_copied(data, *text);
-            } else {
-                append_copied(data, cell.text());
-            }
+            append_cell(data, rows(row, column), "\\N", append_copied);
         }
         data += '\n';
     }
