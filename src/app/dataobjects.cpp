@@ -98,6 +98,8 @@ std::vector<Definition> document_objects(const DocumentKind& kind, const Columns
         .table = line_table,
         .key = "line_id",
         .generated_key = true,
+        // Every save numbers the lines 1 to n first.
+        .new_rows_told_by = {key, "serial_no"},
     };
 
     // What tells documents apart comes first, then the line, and the rest of the header last. `amt` is the header's.

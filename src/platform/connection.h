@@ -122,10 +122,11 @@ struct Dialect {
     // Where true, an insert of many rows streams them to the database by `Connection::copy_rows`, as no statement
     // with arguments is sent them as fast.
     bool copies_rows = false;
-    // A select of new keys for the table's column that the database generates, as many as its one argument asks for:
-    // keys that no row holds and that no other unit of work is given. Each row is a run of them, its first key and how
-    // many follow on from it. Only a unit of work may ask, and it must insert the rows that take them before it asks
-    // again.
+    // Where the keys of new rows can be drawn before the rows are sent: a select of keys for the table's column that
+    // the database generates, as many as its one argument asks for, above every key that the table holds. Each row is
+    // a run of them, its first key and how many follow on from it. Only a unit of work that holds the database's
+    // write lock may ask, and it inserts the rows that take them before it asks again. Elsewhere the database gives
+    // the keys as it inserts the rows, which needs no right beyond the table's own.
     std::string (*new_keys)(std::string_view table, std::string_view key) = nullptr;
 };
 

@@ -386,24 +386,65 @@ std::vector<Value> DataStore::insert_stored(const std::vector<const Row*>& rows)
         return key;
     }
 
-    // Many rows are sent with their keys, drawn beforehand, so that each row's key is known whatever order the
-    // database inserts them in. The cells are read where they lie.
+    // Where the database can draw keys beforehand, many rows are sent with them, so that each row's key is known
+    // whatever order the database inserts them in; elsewhere the database gives them, and they are read back. The
+    // cells are read where they lie.
     const bool keyed = definition_.generated_key;
-    if (keyed) columns.insert(columns.begin(), identity_.front());
+    const bool drawn = keyed && transaction_.connection().dialect().new_keys;
+    if (drawn) columns.insert(columns.begin(), identity_.front());
     if (insert_rows_.empty()) insert_rows_ = ManyRows::insert(transaction_, definition_.table, sent_columns(columns));
     std::vector<Value> keys;
-    if (keyed) keys = new_keys(transaction_, definition_.table, definition_.key, rows.size());
+    if (drawn) keys = new_keys(transaction_, definition_.table, definition_.key, rows.size());
     // A new row's revision goes out as the next one, as a stored row's does.
     std::vector<Value> revisions;
     if (revision_ && (ours >> *revision_ & 1) != 0) {
         for (const Row* row : rows) revisions.push_back(next_revision(*row));
     }
     const auto cell = [&](std::size_t row, std::size_t place) -> const Value& {
-        if (keyed && place == 0) return keys[row];
+        if (drawn && place == 0) return keys[row];
         if (columns[place] == revision_) return revisions[row];
         return rows[row]->cells[columns[place]];
     };
     insert_rows_.write(transaction_, SentRows(rows.size(), columns.size(), cell), "新增的记录未能全部写入");
+    if (keyed && !drawn) keys = given_keys(rows);
+    return keys;
+}
+
+// A new row is found again by the columns that tell it from every other row of the table. They are read for the value
+// of the first of them that the new rows hold, which the table is searched by, and paired with the rows in the client.
+std::vector<Value> DataStore::given_keys(const std::vector<const Row*>& rows) {
+    const std::vector<std::string>& names = definition_.new_rows_told_by;
+    assert(!names.empty());
+    std::vector<std::size_t> told_by;
+    for (const std::string& name : names) told_by.push_back(definition_.column_index(name));
+    const auto rest_of = [&told_by](const auto& cells) {
+        Record rest;
+        for (std::size_t place = 1; place < told_by.size(); ++place) rest.push_back(cells(place));
+        return rest;
+    };
+    std::map<Value, std::map<Record, std::size_t>> places;
+    for (std::size_t place = 0; place < rows.size(); ++place) {
+        const Value* cells = rows[place]->cells.get();
+        auto& group = places[cells[told_by.front()]];
+        if (!group.emplace(rest_of([&](std::size_t each) { return cells[told_by[each]]; }), place).second)
+            throw DatabaseError("新增的记录无法互相区分");
+    }
+
+    std::string rest_names;
+    for (std::size_t place = 1; place < names.size(); ++place) rest_names += names[place] + ", ";
+    const std::string sql =
+        "select " + rest_names + definition_.key + " from " + definition_.table + " where " + names.front() + " = ?";
+    std::vector<Value> keys(rows.size());
+    for (const auto& [first, group] : places) {
+        transaction_.select(sql, {first}, [&](Record& row) {
+            const auto found = group.find(rest_of([&row](std::size_t each) { return row[each - 1]; }));
+            if (found == group.end()) return;
+            Value& key = keys[found->second];
+            if (!key.is_null()) throw DatabaseError("新增的记录无法与已有的记录区分");
+            key = std::move(row.back());
+        });
+    }
+    if (std::ranges::any_of(keys, &Value::is_null)) throw DatabaseError("未能读回新增记录的编号");
     return keys;
 }
 

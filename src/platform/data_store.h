@@ -161,6 +161,7 @@ private:
     SentColumn sent(std::size_t column) const;
     std::vector<SentColumn> sent_columns(const std::vector<std::size_t>& columns) const;
     std::vector<Value> insert_stored(const std::vector<const Row*>& rows);
+    std::vector<Value> given_keys(const std::vector<const Row*>& rows);
     void update_stored(std::uint64_t columns, const std::vector<const Row*>& rows);
     void delete_stored(const std::vector<const Row*>& rows);
     std::string identity_clause() const;

@@ -79,6 +79,9 @@ struct Definition {
     std::string key;
     // The database numbers new rows.
     bool generated_key = false;
+    // Where it does, the columns whose cells tell a new row from every other row of the table once it is stored, so
+    // that its number can be read back; the first is the one by which the table is searched.
+    std::vector<std::string> new_rows_told_by;
     // A stored row is only written while the database still has these columns as they were last read or stored.
     // The first of them counts the writes.
     std::vector<std::string> guards;

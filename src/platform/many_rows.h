@@ -61,8 +61,8 @@ private:
     std::size_t rows_at_once_ = 0;
 };
 
-// Keys for so many rows that the unit of work is about to insert into a table whose `key` the database generates,
-// each of them the key that no other row holds or will be given. The rows are sent with them.
+// Keys for so many rows that the unit of work is about to insert into a table whose `key` the database generates, by
+// the dialect's `new_keys`. The rows are sent with them.
 std::vector<Value> new_keys(Transaction& transaction, std::string_view table, std::string_view key, std::size_t count);
 
 // Reads the rows of a table whose key columns hold the cells of one of the sent rows.

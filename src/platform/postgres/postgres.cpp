@@ -105,15 +105,6 @@ std::string copied_rows(const SentRows& rows) {
     return data;
 }
 
-// A sequence never gives a value twice, whoever asks, and an identity column is generated from its sequence. The
-// sequence is found once: in the list of a select it would be looked up in the catalogue again for every key.
-std::string drawn_from_the_sequence(std::string_view table, std::string_view key) {
-    return "with s as materialized (select cast(pg_get_serial_sequence(" + sql_literal(table) + ", " +
-           sql_literal(key) +
-           ") as regclass) as sequence) select nextval(s.sequence), 1 from s, "
-           "generate_series(1, cast(? as bigint))";
-}
-
 constexpr Dialect postgres_dialect{
     .text_type = "text collate \"C\"",
     .decimal_type = "numeric",
@@ -134,7 +125,6 @@ constexpr Dialect postgres_dialect{
     .argument_rows = unnested_rows,
     .row_arguments = column_arrays,
     .copies_rows = true,
-    .new_keys = drawn_from_the_sequence,
 };
 
 struct Release {
