@@ -94,13 +94,10 @@ std::string AppHost::getcheckserial(const Value& depot_id) {
 
 void AppHost::gf_write_operlog(std::string_view module, std::string_view action, const Value& key, const Value& amt,
                                std::string_view remark) {
-    try {
-        sqlca_.execute(
-            "insert into Toperlog (userid, module, action, ref_id, amt, remark, logdate) values (?, ?, ?, ?, ?, ?, ?)",
-            {globals_.gs_userid, module, action, key, amt, remark, clock_()});
-    } catch (const DatabaseError& error) {
-        desktop_.status(std::string("操作已完成，但未能写入操作日志：") + error.what());
-    }
+    assert(sqlca_.in_unit_of_work());
+    sqlca_.execute(
+        "insert into Toperlog (userid, module, action, ref_id, amt, remark, logdate) values (?, ?, ?, ?, ?, ?, ?)",
+        {globals_.gs_userid, module, action, key, amt, remark, clock_()});
 }
 
 // An error that the database cannot take goes to standard error.

@@ -35,6 +35,8 @@ protected:
     Outcome save();
     // Runs `work` under the action's right and reports how it went.
     Outcome perform(const DocumentAction& action, const std::function<void(Step& step)>& work);
+    // Commits the work of the action that is performed, with its entry in the operation log.
+    void commit(UnitOfWork& work);
     // Runs the steps under the lock, each with its own failure text.
     static void run_steps(const std::vector<StockStep>& steps, Step& step);
     // Replaces header and lines by what is stored. Where it throws, the lines stay as they are.
@@ -57,16 +59,11 @@ protected:
     const std::unique_ptr<Document> document;
 
 private:
-    struct LogEntry {
-        std::string_view action;
-        Value number;
-        Value amt;
-    };
-
     // An action whose COMMIT may or may not have taken.
     struct Doubt {
         CommitInDoubt commit;
-        LogEntry entry;
+        std::string_view action;
+        Value number;
         long writes;
     };
 
@@ -74,8 +71,6 @@ private:
     void validate(std::string_view audited_notice);
     void stamp_and_commit(UnitOfWork& work);
     bool went_through_before(const DocumentAction& action);
-    LogEntry log_entry(const DocumentAction& action) const;
-    void log(const LogEntry& entry);
     long writes() const { return dw_master.writes() + dw_product.writes(); }
 
     void next();
@@ -88,6 +83,7 @@ private:
     bool has_document();
 
     DocumentAction save_action_;
+    const DocumentAction* performing_ = nullptr;
     // The lines on screen are not the document's, because they could not be retrieved.
     bool lines_missing_ = false;
     std::optional<Doubt> doubt_;

@@ -67,7 +67,7 @@ void MaintenanceWindow::cancel_audit() {
         document->header().set("stat_flag", "0");
         try {
             dw_master.update(work);
-            work.commit();
+            commit(work);
         } catch (...) {
             dw_master.put_back_all();
             throw;
@@ -99,7 +99,7 @@ void MaintenanceWindow::delete_document() {
         header_may_be_stale = true;
         dw_master.erase(work);
         header_may_be_stale = false;
-        work.commit();
+        commit(work);
     });
     if (header_may_be_stale) reload_document();
     if (outcome != Outcome::done) return;

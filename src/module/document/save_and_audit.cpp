@@ -1,5 +1,6 @@
 // How the frame writes a document.
 
+#include <cassert>
 #include <utility>
 
 #include "module/document/document_window.h"
@@ -67,55 +68,52 @@ void DocumentWindow::stamp_and_commit(UnitOfWork& work) {
     document->header().set("createdate", host.gd_get_today());
     dw_master.update(work);
     dw_product.update(work);
-    work.commit();
+    commit(work);
 }
 
 DocumentWindow::Outcome DocumentWindow::perform(const DocumentAction& action,
                                                 const std::function<void(Step& step)>& work) {
     bool denied = false;
-    LogEntry entry;
     const bool done = attempt(host, {action.failure}, [&](Step& step) {
         denied = !action.right.empty() && !host.gf_check_userright(kind.module, action.right);
         if (denied || !has_document()) throw Refusal();
-        entry = log_entry(action);
         if (went_through_before(action)) return;
+        performing_ = &action;
         try {
             work(step);
         } catch (const CommitInDoubt& commit) {
-            doubt_ = Doubt{commit, log_entry(action), writes()};
+            doubt_ = Doubt{commit, action.logged_as, document->number(), writes()};
             throw;
         }
-        entry = log_entry(action);
     });
     if (!done) return denied ? Outcome::denied : Outcome::stopped;
 
     desktop().notice(action.success);
-    log(entry);
     return Outcome::done;
 }
 
-// Repeating work that has in fact been committed would store a new document twice, under a second number.
+void DocumentWindow::commit(UnitOfWork& work) {
+    assert(performing_);
+    commit_logged(host, work,
+                  {.module = kind.module,
+                   .action = performing_->logged_as,
+                   .key = document->number(),
+                   .amt = document->header()["amt"]});
+}
+
+// Repeating work that has in fact been committed would store a new document twice, under a second number. Its entry
+// in the operation log went with it.
 bool DocumentWindow::went_through_before(const DocumentAction& action) {
-    if (!doubt_ || doubt_->entry.number != document->number()) return false;
+    if (!doubt_ || doubt_->number != document->number()) return false;
     const bool took_effect = host.sqlca().connection().took_effect(doubt_->commit);
     const bool edited_since = writes() != doubt_->writes;
     if (took_effect) reload_document();
-    const LogEntry earlier = std::exchange(doubt_, std::nullopt)->entry;
+    const std::string_view earlier = std::exchange(doubt_, std::nullopt)->action;
     if (!took_effect) return false;
-    if (!edited_since && earlier.action == action.logged_as) return true;
-
-    log(earlier);
+    if (!edited_since && earlier == action.logged_as) return true;
     if (!edited_since && document->has_header()) return false;
-    desktop().status("上一次的" + std::string(earlier.action) + "已经生效，其后的改动没有保存；现在显示的是库中的单据");
+    desktop().status("上一次的" + std::string(earlier) + "已经生效，其后的改动没有保存；现在显示的是库中的单据");
     throw StepFailure();
-}
-
-DocumentWindow::LogEntry DocumentWindow::log_entry(const DocumentAction& action) const {
-    return {action.logged_as, document->number(), document->header()["amt"]};
-}
-
-void DocumentWindow::log(const LogEntry& entry) {
-    host.gf_write_operlog(kind.module, entry.action, entry.number, entry.amt, "");
 }
 
 }  // namespace stockbook

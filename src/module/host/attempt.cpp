@@ -35,6 +35,11 @@ bool attempt(Host& host, Step first, const std::function<void(Step& step)>& acti
     return false;
 }
 
+void commit_logged(Host& host, UnitOfWork& work, const LogEntry& entry) {
+    host.gf_write_operlog(entry.module, entry.action, entry.key, entry.amt, "");
+    work.commit();
+}
+
 bool reading(Host& host, const std::function<void()>& read) {
     try {
         read();

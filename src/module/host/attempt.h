@@ -43,6 +43,18 @@ struct Step {
 // before anything is shown or logged, so no box is ever on screen under a lock, and the log outlives the ROLLBACK.
 bool attempt(Host& host, Step first, const std::function<void(Step& step)>& action);
 
+// What the operation log records of a piece of work.
+struct LogEntry {
+    std::string_view module;
+    std::string_view action;
+    Value key;
+    Value amt;
+};
+
+// The entry belongs to the work that it records: written last, before the COMMIT, so that both are stored or neither,
+// and with the time of the work.
+void commit_logged(Host& host, UnitOfWork& work, const LogEntry& entry);
+
 // For the look-ups that only fill in a form: one that the database fails finds nothing, and says why in the status
 // line; false then. Whatever else stops it ends the gesture.
 bool reading(Host& host, const std::function<void()>& read);

@@ -25,7 +25,8 @@ struct Globals {
     std::string gs_videopath;
 };
 
-// All that the module needs of the application around it. A service that fails throws DatabaseError, but for the logs.
+// All that the module needs of the application around it. A service that fails throws DatabaseError, but for the SQL
+// error log.
 class Host {
 public:
     virtual ~Host() = default;
@@ -51,6 +52,7 @@ public:
     virtual std::string getbatchno(const Value& product_id) = 0;
     virtual std::string getcheckserial(const Value& depot_id) = 0;
 
+    // Inside the unit of work that it records.
     virtual void gf_write_operlog(std::string_view module, std::string_view action, const Value& key, const Value& amt,
                                   std::string_view remark) = 0;
     virtual void gf_write_sqlerrlog(const DatabaseError& error) = 0;

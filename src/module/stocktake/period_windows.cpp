@@ -31,7 +31,10 @@ void PeriodWindow::clicked() {
     if (!done) return;
     dw_1.current().set("check_flag", values_.check_flag);
     desktop().notice(values_.success);
-    host.gf_write_operlog("check", values_.title, depot_id, {}, "");
+}
+
+void PeriodWindow::commit(UnitOfWork& work, const std::string& depot_id) {
+    commit_logged(host, work, {.module = "check", .action = values_.title, .key = depot_id});
 }
 
 Period PeriodWindow::lock(const std::string& depot_id) {
@@ -67,7 +70,7 @@ void PeriodStartWindow::change_period(const std::string& depot_id) {
     require_not_running(lock(depot_id));
     host.sqlca().execute("update Tdepot set check_flag = 'y', check_serial = ?, start_date = ? where depot_id = ?",
                          {host.getcheckserial(depot_id), host.gd_get_today(), depot_id});
-    work.commit();
+    commit(work, depot_id);
 }
 
 PeriodEndWindow::PeriodEndWindow(Host& its_host)
@@ -93,7 +96,7 @@ void PeriodEndWindow::change_period(const std::string& depot_id) {
     // Each depot counts its own serials, so another may have the same one.
     host.sqlca().execute("update Tcheck set end_date = ? where depot_id = ? and check_serial = ?",
                          {host.gd_get_today(), depot_id, period.check_serial});
-    work.commit();
+    commit(work, depot_id);
 }
 
 void PeriodEndWindow::require_finished(const std::string& depot_id, const Period& period) {

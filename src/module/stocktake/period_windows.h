@@ -27,6 +27,8 @@ protected:
     virtual void change_period(const std::string& depot_id) = 0;
     // Locks the depot; the form then shows its flag as it really is.
     Period lock(const std::string& depot_id);
+    // Commits the change with its entry in the operation log.
+    void commit(UnitOfWork& work, const std::string& depot_id);
     Period shown() { return {dw_1.current()["check_flag"]}; }
 
 private:
