@@ -152,8 +152,21 @@ class CommandLine(unittest.TestCase):
         self.assert_refused_untouched("只读", "--database", own, runner=as_nobody)
 
     def test_each_refusal_says_what_to_do(self):
-        # Only root may drop packets.
-        silent = f"postgresql://admin@127.0.0.1:{self.silent_port()}/books" if os.geteuid() == 0 else None
+        own = self.folder / "own.db"
+        self.first_start(own)
+        letter = self.folder / "letter.txt"
+        letter.write_text("This is no database. " * 100)
+        # The file may be written, but not its folder, where its log is kept.
+        locked = self.folder / "locked"
+        locked.mkdir()
+        self.first_start(locked / "own.db")
+        (locked / "own.db").chmod(0o666)
+        locked.chmod(0o555)
+        self.folder.chmod(0o755)
+        # Root may write to any folder, and only root may drop packets.
+        is_root = os.geteuid() == 0
+        as_nobody = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] if is_root else []
+        silent = f"postgresql://admin@127.0.0.1:{self.silent_port()}/books" if is_root else None
 
         books = urlsplit(POSTGRES)._replace(path=f"/refusals_{os.getpid()}").geturl()
         self.psql(f"create database {urlsplit(books).path[1:]}")
@@ -165,6 +178,13 @@ class CommandLine(unittest.TestCase):
         no_password = {"PGPASSWORD": None, "PGPASSFILE": None, "HOME": str(self.folder)}
 
         cases = (
+            ("不是 SQLite 数据库，请用 --database 指定本程序的数据库文件", "file is not a database", [letter], {}),
+            ("是文件夹，请用 --database 指定其中的数据库文件", "unable to open database file", [locked], {}),
+            ("请确认文件或它所在的文件夹存在", "unable to open database file", [f"file:{self.folder}/new.db?mode=ro"],
+             {}),
+            ("所在的文件夹不可写，请让运行程序的用户能在其中建立文件", "attempt to write a readonly database",
+             [locked / "own.db"], {"runner": as_nobody}),
+            ("用户 wang 不存在，请管理员按 README 所示在 Tuser 表中加入这个用户", None, [own, "--user", "wang"], {}),
             (f"数据库角色 {nothing} 没有这项操作的权限，请管理员按 README 所示为它授权",
              "permission denied for table tschema", [books.replace("admin@", f"{nothing}:secret@")], {}),
             ("请把密码写进 ~/.pgpass，每个数据库一行 host:port:database:user:password，再用 chmod 600 ~/.pgpass",
@@ -178,7 +198,11 @@ class CommandLine(unittest.TestCase):
             with self.subTest(advice):
                 if None in database:
                     self.skipTest("iptables needs root")
-                self.assert_told_what_to_do(advice, words, "--database", *database, **variables)
+                arguments = ["--database", *database]
+                if words:
+                    self.assert_told_what_to_do(advice, words, *arguments, **variables)
+                else:
+                    self.assert_refused(advice, *arguments, **variables)
 
     def silent_port(self):
         """A port on loopback that drops what is sent to it, and that nobody else takes meanwhile."""
