@@ -8,7 +8,7 @@ constexpr long max_price_decimals = 16;
 }  // namespace
 
 SignInError unknown_user(const std::string& userid) {
-    return SignInError("用户 " + userid + " 不存在");
+    return SignInError("用户 " + userid + " 不存在，请管理员按 README 所示在 Tuser 表中加入这个用户");
 }
 
 Globals sign_in(Transaction& sqlca, const std::string& userid) {

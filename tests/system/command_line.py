@@ -3,11 +3,13 @@
 import hashlib
 import os
 import pathlib
+import re
 import socket
 import sqlite3
 import subprocess
 import tempfile
 import unittest
+from urllib.parse import urlsplit
 
 from display import VirtualDisplay
 
@@ -24,6 +26,8 @@ class CommandLine(unittest.TestCase):
         unset = ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")
         environment = {name: value for name, value in os.environ.items() if name not in unset}
         environment |= {"XDG_DATA_HOME": str(self.folder)} | variables
+        # A variable given as None is unset.
+        environment = {name: value for name, value in environment.items() if value is not None}
         return subprocess.run(command, env=environment, input=script, capture_output=True, text=True, timeout=120)
 
     def assert_refused(self, reason, *arguments, runner=(), **variables):
@@ -32,6 +36,12 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
         self.assertIn(reason, result.stderr)
         self.assertNotIn("secret", result.stderr)
+        return result.stderr.strip()
+
+    def assert_told_what_to_do(self, advice, words, *arguments, runner=(), **variables):
+        """One line: what is wrong and what to do, then the library's own words in brackets at its end."""
+        line = self.assert_refused(advice, *arguments, runner=runner, **variables)
+        self.assertRegex(line, f"{re.escape(advice)}[^（]*（[^（]*{re.escape(words)}）$")
 
     def assert_refused_untouched(self, reason, *arguments, **variables):
         """Every file in the folder stays as it was, byte for byte, and no file is added."""
@@ -140,6 +150,70 @@ class CommandLine(unittest.TestCase):
         self.folder.chmod(0o755)
         as_nobody = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] if os.geteuid() == 0 else []
         self.assert_refused_untouched("只读", "--database", own, runner=as_nobody)
+
+    def test_each_refusal_says_what_to_do(self):
+        own = self.folder / "own.db"
+        self.first_start(own)
+        letter = self.folder / "letter.txt"
+        letter.write_text("This is no database. " * 100)
+        # The file may be written, but not its folder, where its log is kept.
+        locked = self.folder / "locked"
+        locked.mkdir()
+        self.first_start(locked / "own.db")
+        (locked / "own.db").chmod(0o666)
+        locked.chmod(0o555)
+        self.folder.chmod(0o755)
+        # Root may write to any folder, and only root may drop packets.
+        is_root = os.geteuid() == 0
+        as_nobody = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] if is_root else []
+        silent = f"postgresql://admin@127.0.0.1:{self.silent_port()}/books" if is_root else None
+
+        books = urlsplit(POSTGRES)._replace(path=f"/refusals_{os.getpid()}").geturl()
+        self.psql(f"create database {urlsplit(books).path[1:]}")
+        self.first_start(books)
+        # Both own nothing, and neither has been granted anything.
+        nothing, with_password = f"nothing_{os.getpid()}", f"with_password_{os.getpid()}"
+        for role in (nothing, with_password):
+            self.psql(f"create role {role} login password 'secret'")
+        no_password = {"PGPASSWORD": None, "PGPASSFILE": None, "HOME": str(self.folder)}
+
+        cases = (
+            ("不是 SQLite 数据库，请用 --database 指定本程序的数据库文件", "file is not a database", [letter], {}),
+            ("是文件夹，请用 --database 指定其中的数据库文件", "unable to open database file", [locked], {}),
+            ("请确认文件或它所在的文件夹存在", "unable to open database file", [f"file:{self.folder}/new.db?mode=ro"],
+             {}),
+            ("所在的文件夹不可写，请让运行程序的用户能在其中建立文件", "attempt to write a readonly database",
+             [locked / "own.db"], {"runner": as_nobody}),
+            ("用户 wang 不存在，请管理员按 README 所示在 Tuser 表中加入这个用户", None, [own, "--user", "wang"], {}),
+            (f"数据库角色 {nothing} 没有这项操作的权限，请管理员按 README 所示为它授权",
+             "permission denied for table tschema", [books.replace("admin@", f"{nothing}:secret@")], {}),
+            ("请把密码写进 ~/.pgpass，每个数据库一行 host:port:database:user:password，再用 chmod 600 ~/.pgpass",
+             "fe_sendauth: no password supplied", [books.replace("admin@", f"{with_password}@")], no_password),
+            ("请检查服务器的地址和端口是否正确、服务器是否在运行", "Connection refused",
+             ["postgresql://admin@127.0.0.1:1/books"], {}),
+            ("请检查服务器的地址是否正确、服务器是否在运行、网络能否到达它", "timeout expired",
+             [silent], {}),
+        )
+        for advice, words, database, variables in cases:
+            with self.subTest(advice):
+                if None in database:
+                    self.skipTest("iptables needs root")
+                arguments = ["--database", *database]
+                if words:
+                    self.assert_told_what_to_do(advice, words, *arguments, **variables)
+                else:
+                    self.assert_refused(advice, *arguments, **variables)
+
+    def silent_port(self):
+        """A port on loopback that drops what is sent to it, and that nobody else takes meanwhile."""
+        held = socket.socket()
+        self.addCleanup(held.close)
+        held.bind(("127.0.0.1", 0))
+        rule = ["INPUT", "--in-interface", "lo", "--protocol", "tcp", "--destination-port",
+                str(held.getsockname()[1]), "--jump", "DROP"]
+        subprocess.run(["iptables", "--insert", *rule], check=True)
+        self.addCleanup(subprocess.run, ["iptables", "--delete", *rule], check=True)
+        return held.getsockname()[1]
 
     def test_a_setting_that_makes_no_sense_is_named(self):
         database = self.folder / "stockbook" / "stockbook.db"

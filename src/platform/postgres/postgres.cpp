@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/postgres/explanation.h"
 #include "platform/text.h"
 #include "platform/transaction.h"
 
@@ -583,7 +584,8 @@ private:
     [[noreturn]] void fail(const PGresult* result) const {
         if (!connection_) throw DatabaseUnavailable("与数据库服务器的连接已断开");
         const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
-        const std::string reason = first_line(primary ? primary : PQerrorMessage(connection_.get()));
+        const std::string reason = explained(PQresultErrorField(result, PG_DIAG_SQLSTATE),
+                                             first_line(primary ? primary : PQerrorMessage(connection_.get())), login_);
         if (lost()) throw DatabaseUnavailable("无法连接数据库服务器：" + reason);
         throw DatabaseError(reason);
     }

@@ -7,6 +7,7 @@
 #include <cassert>
 #include <charconv>
 #include <deque>
+#include <filesystem>
 #include <thread>
 
 #include "platform/text.h"
@@ -290,6 +291,32 @@ int compare_decimals(void* /*context*/, int a_size, const void* a, int b_size, c
     return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
+// For the failures that the administrator can mend, which come at the start: what is wrong with the file at `path`,
+// a name or a URI, and what to do about it, then the library's words in brackets. Otherwise the words alone.
+std::string explained(int result, int extended, const std::string& path, const char* words) {
+    std::string advice;
+    std::error_code unknown;
+    switch (result & 0xff) {
+        case SQLITE_NOTADB:
+            advice = "文件 " + path + " 不是 SQLite 数据库，请用 --database 指定本程序的数据库文件";
+            break;
+        case SQLITE_CANTOPEN:
+            advice =
+                std::filesystem::is_directory(path, unknown)
+                    ? path + " 是文件夹，请用 --database 指定其中的数据库文件，例如 " +
+                          (std::filesystem::path(path) / "stockbook.db").string()
+                    : "无法打开数据库文件 " + path + "，请确认文件或它所在的文件夹存在，且运行程序的用户可以读写它们";
+            break;
+        // A file that the program may not write to is refused before, by its own words.
+        case SQLITE_READONLY:
+            if (extended != SQLITE_READONLY_DIRECTORY) return words;
+            advice = "数据库文件 " + path + " 所在的文件夹不可写，请让运行程序的用户能在其中建立文件";
+            break;
+        default: return words;
+    }
+    return advice + "（" + words + "）";
+}
+
 // Which file a path names now; none when it names nothing. It is asked without opening the file, for closing a
 // descriptor of our own would drop the connection's locks on it.
 using Identity = std::optional<std::pair<dev_t, ino_t>>;
@@ -362,7 +389,8 @@ private:
     void check(int result) const {
         if (result == SQLITE_OK || result == SQLITE_DONE) return;
         if (result == SQLITE_BUSY) throw DatabaseUnavailable("数据库文件正被其他程序锁定");
-        throw DatabaseError(sqlite3_errmsg(database_.get()));
+        throw DatabaseError(
+            explained(result, sqlite3_extended_errcode(database_.get()), path_, sqlite3_errmsg(database_.get())));
     }
 
     void refuse_what_cannot_keep_work() const {
