@@ -179,6 +179,28 @@ void DataStore::delete_all_rows() {
     while (!rows_.empty()) deleterow(rowcount());
 }
 
+DataStore::Taken DataStore::take_rows() {
+    Taken taken;
+    taken.rows_ = std::exchange(rows_, {});
+    taken.current_ = std::exchange(current_, 0);
+    sum_.reset();
+    current_row_changed();
+    return taken;
+}
+
+void DataStore::put_back_taken(Taken taken) {
+    rows_ = std::move(taken.rows_);
+    sum_.reset();
+    make_current(taken.current_);
+}
+
+// In the order in which `delete_all_rows` deletes them.
+void DataStore::delete_taken(Taken taken) {
+    for (auto row = taken.rows_.rbegin(); row != taken.rows_.rend(); ++row) {
+        if (row->status < RowStatus::inserted) deleted_.push_back(std::move(*row));
+    }
+}
+
 void DataStore::put_back(int row) {
     assert(!is_new(row));
     Row& target = at(row);

@@ -92,6 +92,13 @@ public:
     void put_back_all();
     // Forgets all rows and all changes.
     void reset();
+    // Takes every row out with its changes, and leaves the store without rows and with the deletions it had. The rows
+    // come back with `put_back_taken`, in place of those there are then, which are forgotten; or they count as deleted
+    // with `delete_taken`, as if `delete_all_rows` had deleted them.
+    class Taken;
+    Taken take_rows();
+    void put_back_taken(Taken taken);
+    void delete_taken(Taken taken);
     // Keeps the order of equal rows. Row 1 becomes current, and none stays selected.
     void sort(const SortOrder& order);
 
@@ -145,6 +152,15 @@ private:
         const Value& stored(std::size_t column) const;
     };
 
+public:
+    class Taken {
+    private:
+        friend DataStore;
+        std::vector<Row> rows_;
+        int current_ = 0;
+    };
+
+private:
     Row& at(int row);
     const Row& at(int row) const;
     // A row's cells, taken from a record of the database or copied from another row's.

@@ -85,10 +85,12 @@ bool DocumentWindow::leave_document() {
     return true;
 }
 
+// Unlike paging, closing goes on only once the edits are stored: a save denied for want of a right would otherwise
+// take them with the window.
 bool DocumentWindow::closequery() {
     if (!dw_master.is_modified(dw_master.getrow())) return true;
     const Answer answer = desktop().ask_or_cancel(std::string(kind.save_question));
-    return answer == Answer::no || (answer == Answer::yes && save() != Outcome::stopped);
+    return answer == Answer::no || (answer == Answer::yes && save() == Outcome::done);
 }
 
 void DocumentWindow::print() {

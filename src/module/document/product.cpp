@@ -68,7 +68,7 @@ std::optional<Product> find_product(Host& host, const Value& product_id) {
     return product_of(product_id, *found);
 }
 
-void find_products(Host& host, const std::vector<Value>& product_ids, std::vector<std::optional<Product>>& found) {
+bool find_products(Host& host, const std::vector<Value>& product_ids, std::vector<std::optional<Product>>& found) {
     std::vector<Record> codes;
     codes.reserve(product_ids.size());
     for (const Value& code : product_ids) codes.push_back({code});
@@ -79,6 +79,7 @@ void find_products(Host& host, const std::vector<Value>& product_ids, std::vecto
             codes, [&](std::size_t place, Record& row) { found[place] = product_of(codes[place].front(), row); });
     });
     if (!read) found.assign(product_ids.size(), std::nullopt);
+    return read;
 }
 
 const std::optional<Value>& UseFlags::of(const RowRef& line) {

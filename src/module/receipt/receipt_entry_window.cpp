@@ -37,16 +37,29 @@ void ReceiptEntryWindow::import_opening_stock() {
     }
     if (!document->has_header()) return desktop().status("请先新增一张入库单");
 
-    dw_product.delete_all_rows();
-    const bool complete = import_rows(sheet);
+    // The lines give way to the imported ones, but come back when the products cannot be read: a failed look-up is
+    // no answer about them, and the clerk is told once that nothing was imported.
+    DataStore::Taken former = dw_product.take_rows();
+    Import import = Import::failed;
+    try {
+        import = import_rows(sheet);
+    } catch (...) {
+        dw_product.put_back_taken(std::move(former));
+        throw;
+    }
+    if (import == Import::failed) {
+        dw_product.put_back_taken(std::move(former));
+        return desktop().notice("无法连接数据库，没有导入任何产品，请检查数据库连接后重新导入！");
+    }
+    dw_product.delete_taken(std::move(former));
     document->write_total();
-    if (complete) desktop().notice("导入完成！");
+    if (import == Import::complete) desktop().notice("导入完成！");
 }
 
 // The first row holds the headings, and the first one without a code is the end. The products are looked up five
 // thousand at a time, and their lines filled in before the next, so that no more of them are held than that, in the
 // same room each time.
-bool ReceiptEntryWindow::import_rows(const Worksheet& sheet) {
+ReceiptEntryWindow::Import ReceiptEntryWindow::import_rows(const Worksheet& sheet) {
     constexpr std::size_t codes_at_once = 5000;
     std::size_t end = 1;
     while (end < sheet.size() && !sheet[end][code_column].empty()) ++end;
@@ -57,12 +70,12 @@ bool ReceiptEntryWindow::import_rows(const Worksheet& sheet) {
         const std::size_t last = std::min(end, first + codes_at_once);
         codes.clear();
         for (std::size_t row = first; row < last; ++row) codes.emplace_back(sheet[row][code_column]);
-        find_products(host, codes, products);
+        if (!find_products(host, codes, products)) return Import::failed;
         for (std::size_t row = first; row < last; ++row) {
-            if (!import_row(row, sheet[row], std::move(products[row - first]))) return false;
+            if (!import_row(row, sheet[row], std::move(products[row - first]))) return Import::ended;
         }
     }
-    return true;
+    return Import::complete;
 }
 
 // False when the clerk ends the import. The line takes the product's values.

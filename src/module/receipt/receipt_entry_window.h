@@ -12,8 +12,11 @@ public:
     explicit ReceiptEntryWindow(Host& host);
 
 private:
+    // How an import ended: with every row, by the clerk's No, or because its products could not be read.
+    enum class Import { complete, ended, failed };
+
     void import_opening_stock();
-    bool import_rows(const Worksheet& sheet);
+    Import import_rows(const Worksheet& sheet);
     bool import_row(std::size_t row, const std::vector<std::string>& cells, std::optional<Product>&& product);
 
     uo_superbutton cb_video;
