@@ -6,12 +6,13 @@
 namespace stockbook {
 namespace {
 
+constexpr std::string_view password_wanted =
+    "服务器要求密码，请把密码写进 ~/.pgpass，每个数据库一行 host:port:database:user:password，"
+    "再用 chmod 600 ~/.pgpass 让别人读不到它";
+
 // Libpq says no more than these words when it cannot connect. They are in English until the windows set the C
 // library's locale; afterwards, on a machine whose locale libpq has words for, they are passed on as they are.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 3> connection_failures{{
-    {"fe_sendauth: no password supplied",
-     "服务器要求密码，请把密码写进 ~/.pgpass，每个数据库一行 host:port:database:user:password，"
-     "再用 chmod 600 ~/.pgpass 让别人读不到它"},
+constexpr std::array<std::pair<std::string_view, std::string_view>, 2> connection_failures{{
     {"timeout expired", "服务器没有应答，请检查服务器的地址是否正确、服务器是否在运行、网络能否到达它"},
     {"Connection refused", "服务器拒绝连接，请检查服务器的地址和端口是否正确、服务器是否在运行"},
 }};
@@ -22,7 +23,8 @@ std::string with_words(std::string_view advice, std::string_view words) {
 
 }  // namespace
 
-std::string explained(const char* sqlstate, std::string_view words, std::string_view role) {
+std::string explained(const char* sqlstate, bool needs_password, std::string_view words, std::string_view role) {
+    if (needs_password) return with_words(password_wanted, words);
     // Insufficient privilege: the role may not read or write a table, or create one.
     if (sqlstate && std::string_view(sqlstate) == "42501") {
         const std::string who = role.empty() ? "登录数据库的角色" : "数据库角色 " + std::string(role) + " ";

@@ -584,8 +584,9 @@ private:
     [[noreturn]] void fail(const PGresult* result) const {
         if (!connection_) throw DatabaseUnavailable("与数据库服务器的连接已断开");
         const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
-        const std::string reason = explained(PQresultErrorField(result, PG_DIAG_SQLSTATE),
-                                             first_line(primary ? primary : PQerrorMessage(connection_.get())), login_);
+        const std::string reason =
+            explained(PQresultErrorField(result, PG_DIAG_SQLSTATE), PQconnectionNeedsPassword(connection_.get()) != 0,
+                      first_line(primary ? primary : PQerrorMessage(connection_.get())), login_);
         if (lost()) throw DatabaseUnavailable("无法连接数据库服务器：" + reason);
         throw DatabaseError(reason);
     }
