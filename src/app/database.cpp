@@ -120,7 +120,7 @@ bool holds_anything(Transaction& sqlca) {
 }
 
 bool is_url(const std::string& path_or_url) {
-    return path_or_url.starts_with("postgresql://") || path_or_url.starts_with("postgres://");
+    return names_postgres(path_or_url);
 }
 
 // Several workstations may find the database empty at the same moment.

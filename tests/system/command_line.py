@@ -239,6 +239,36 @@ class CommandLine(unittest.TestCase):
         self.assert_refused("用户 admin 不存在", "--database", POSTGRES)
         self.assert_refused("--user", "--database", POSTGRES, "--user", clerk)
 
+    def test_on_postgres_only_a_database_in_utf8_is_taken(self):
+        name = f"ascii_{os.getpid()}"
+        self.psql(f"create database {name} encoding 'SQL_ASCII' locale_provider libc locale 'C' template template0")
+        ascii_books = urlsplit(POSTGRES)._replace(path=f"/{name}").geturl()
+        for command in [PROGRAM], [REPLAY, "-"]:
+            with self.subTest(command[0]):
+                result = self.run_without_display(*command[:1], "--database", ascii_books, *command[1:], script="")
+                self.assertIn("SQL_ASCII", result.stderr)
+                self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+        tables = subprocess.run(["psql", "--no-psqlrc", "--tuples-only", "--no-align", ascii_books, "--command",
+                                 "select count(*) from pg_tables where schemaname = 'public'"],
+                                check=True, capture_output=True, text=True).stdout.strip()
+        self.assertEqual(tables, "0")
+
+    def test_libpq_keywords_name_a_postgres_database(self):
+        name = f"keywords_{os.getpid()}"
+        self.psql(f"create database {name}")
+        books = urlsplit(POSTGRES)._replace(path=f"/{name}").geturl()
+        self.first_start(books)
+        subprocess.run(["psql", "--no-psqlrc", "--quiet", books, "--command",
+                        "insert into Tdepot (depot_id, name) values ('03', '门店')"], check=True)
+        keywords = f"host={urlsplit(POSTGRES).hostname} port={urlsplit(POSTGRES).port} dbname={name} user=admin"
+        # Where they run, no SQLite file of that name is made.
+        environment = {n: v for n, v in os.environ.items() if n != "DISPLAY"}
+        for command in [PROGRAM, "--database", keywords], [REPLAY, "--print", "--database", keywords, "-"]:
+            result = subprocess.run(command, cwd=self.folder, input="sql select count(*) from Tdepot\n", env=environment,
+                                    capture_output=True, text=True, timeout=120)
+            self.assertEqual(list(self.folder.iterdir()), [])
+        self.assertEqual(result.stdout, "3\n")
+
     def test_a_replay_fails_at_the_line_that_differs(self):
         count = "# depots\nsql select count(*) from Tdepot\n"
         cases = {

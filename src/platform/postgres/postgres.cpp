@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
@@ -507,8 +508,8 @@ private:
         PQsetnonblocking(connection_.get(), 1);
 
         PGconn* connection = connection_.get();
-        description_ =
-            std::string("postgresql://") + PQhost(connection) + ":" + PQport(connection) + "/" + PQdb(connection);
+        description_ = postgres_address(PQhost(connection), PQport(connection), PQdb(connection));
+        refuse_other_encodings();
         PQsetNoticeProcessor(
             connection, [](void*, const char*) {}, nullptr);
         // No unit of work ever waits for the clerk. One that falls silent has lost its network, and must give up its
@@ -529,6 +530,18 @@ private:
                 backend_ = Backend{row[0].text(), row[1].text()};
             });
         end_abandoned();
+    }
+
+    // Texts would be stored as the server's encoding takes them: in SQL_ASCII a Chinese character counts as three.
+    void refuse_other_encodings() {
+        const char* encoding = PQparameterStatus(connection_.get(), "server_encoding");
+        const std::string name = encoding ? encoding : "";
+        if (name != "UTF8") {
+            connection_.reset();
+            throw DatabaseError("数据库 " + description_ + " 的文字编码是 " + name +
+                                "，本程序只能使用 UTF8 编码的数据库：请按 README 所示用 --encoding UTF8 --template "
+                                "template0 建立数据库");
+        }
     }
 
     // A backend that was given up may still hold locks, when nothing has told it that its workstation has gone: each
@@ -713,6 +726,35 @@ private:
 };
 
 }  // namespace
+
+bool names_postgres(const std::string& address) {
+    if (address.starts_with("postgresql://") || address.starts_with("postgres://")) return true;
+    // A path has no keyword before an equals sign, and libpq refuses it.
+    const std::unique_ptr<PQconninfoOption, Release> parsed(PQconninfoParse(address.c_str(), nullptr));
+    return parsed && address.find('=') != std::string::npos;
+}
+
+std::string postgres_address(const std::string& host, const std::string& port, const std::string& database) {
+    const auto encoded = [](std::string_view text) {
+        static constexpr std::string_view hex = "0123456789ABCDEF";
+        std::string plain;
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (std::isalnum(byte) || std::string_view("-._~").find(c) != std::string_view::npos) {
+                plain += c;
+            } else {
+                plain.append(1, '%').append(1, hex[byte >> 4]).append(1, hex[byte & 15]);
+            }
+        }
+        return plain;
+    };
+    // A Unix socket's folder, or an abstract one.
+    if (host.starts_with('/') || host.starts_with('@')) {
+        return "postgresql:///" + encoded(database) + "?host=" + encoded(host) + "&port=" + port;
+    }
+    const std::string bracketed = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+    return "postgresql://" + bracketed + ":" + port + "/" + encoded(database);
+}
 
 std::unique_ptr<Connection> connect_postgres(const std::string& url) {
     return std::make_unique<Postgres>(url);
