@@ -9,10 +9,12 @@
 #include <cassert>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <functional>
 #include <optional>
+#include <random>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -173,15 +175,22 @@ int unacknowledged(PGconn* session) {
     return ioctl(PQsocket(session), TIOCOUTQ, &bytes) == 0 ? bytes : 0;
 }
 
-// Asks the server, on a connection of its own, about one backend: whether it is idle, and how long it has been in its
-// state. No step of it blocks; `step` goes on whenever its socket is ready for `waits()`.
+// Each statement begins with one of two marks, the other one than the statement before it, so that the server's view
+// of a backend tells whether it has read the last statement sent: it shows the text of the last one that it began.
+// Comparing marks needs no clock, and the server's may be corrected at any moment.
+constexpr std::array<std::string_view, 2> statement_marks{"/*0*/ ", "/*1*/ "};
+
+// Asks the server, on a connection of its own, about the backend that carries the connection's mark: whether it is
+// idle, and whether it has begun the statement that carries `mark`. No step of it blocks; `step` goes on whenever its
+// socket is ready for `waits()`.
 class Probe {
 public:
-    Probe(const std::string& url, PGconn* about)
+    Probe(const std::string& url, PGconn* about, const std::string& connection_mark, std::string_view mark)
         : host_(PQhost(about)),
           address_(PQhostaddr(about)),
           port_(PQport(about)),
-          backend_(std::to_string(PQbackendPID(about))),
+          connection_mark_(connection_mark),
+          mark_(mark),
           // The address that the statement's connection found, so that no name is looked up.
           session_(open_session(url, {{"host", host_.c_str()}, {"hostaddr", address_.c_str()}, {"port", port_.c_str()}},
                                 false)),
@@ -190,8 +199,8 @@ public:
     pollfd waits() const { return {.fd = PQsocket(session_.get()), .events = events_}; }
     bool failed() const { return failed_; }
 
-    // The answer, once it has come: idle or not, and for how long.
-    std::optional<std::pair<bool, std::chrono::microseconds>> step() {
+    // The answer, once it has come: idle or not, and whether it has begun the statement.
+    std::optional<std::pair<bool, bool>> step() {
         PGconn* session = session_.get();
         if (connecting_) {
             switch (PQconnectPoll(session)) {
@@ -201,12 +210,12 @@ public:
                 default: failed_ = true; return {};
             }
             connecting_ = false;
-            const std::array<const char*, 1> values{backend_.c_str()};
+            const std::array<const char*, 2> values{connection_mark_.c_str(), mark_.c_str()};
             failed_ = PQsetnonblocking(session, 1) != 0 ||
                       !PQsendQueryParams(session,
-                                         "select state like 'idle%', cast(extract(epoch from clock_timestamp() - "
-                                         "state_change) * 1000000 as bigint) from pg_stat_activity where pid = $1",
-                                         1, nullptr, values.data(), nullptr, nullptr, 0);
+                                         "select state like 'idle%', starts_with(query, $2) from pg_stat_activity "
+                                         "where application_name = $1",
+                                         2, nullptr, values.data(), nullptr, nullptr, 0);
         }
         const int unsent = PQflush(session);
         failed_ = failed_ || unsent < 0 || !PQconsumeInput(session);
@@ -218,15 +227,15 @@ public:
         if (PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQntuples(result.get()) != 1 ||
             PQgetisnull(result.get(), 0, 0) || PQgetisnull(result.get(), 0, 1))
             return {};
-        return std::pair{*PQgetvalue(result.get(), 0, 0) == 't',
-                         std::chrono::microseconds(std::strtoll(PQgetvalue(result.get(), 0, 1), nullptr, 10))};
+        return std::pair{*PQgetvalue(result.get(), 0, 0) == 't', *PQgetvalue(result.get(), 0, 1) == 't'};
     }
 
 private:
     std::string host_;
     std::string address_;
     std::string port_;
-    std::string backend_;
+    std::string connection_mark_;
+    std::string mark_;
     Session session_;
     bool failed_;
     bool connecting_ = true;
@@ -234,19 +243,22 @@ private:
 };
 
 // Tells, for one statement, a backend that has stopped from one that works on it. A backend that works says nothing
-// until it is done, so silence alone tells them apart only after `reply_patience`. A backend, though, that has been
-// idle since before the statement was sent, while all of the statement has reached its machine, has stopped reading:
-// a live one takes a statement at once, and one that has answered became idle after the statement left, so that its
-// reply may still be on its way. Only when nothing can be is the backend taken for stopped. After some silence the
-// client asks the server, on a connection of its own, and goes on waiting for the reply meanwhile.
+// until it is done, so silence alone tells them apart only after `reply_patience`. A backend, though, that is idle
+// without having begun the statement, while all of the statement has left the workstation, has stopped reading: a live
+// one takes a statement at once, and one that has answered has begun it, so that its reply may still be on its way.
+// Only when nothing else can be is the backend taken for stopped. After some silence the client asks the server, on a
+// connection of its own, and goes on waiting for the reply meanwhile.
+//
+// That all has left is known from the workstation's socket, whose every byte the next machine has acknowledged. Behind
+// a proxy or a pooler that machine is not the server's, and a network gone between them and the server is noticed
+// only after `reply_patience`.
 class Liveness {
 public:
     // After this long a silence the client asks the server about its backend, and asks again if it gets no answer.
     static constexpr std::chrono::seconds silence_before_asking{2};
-    // How far the server's clock may move against ours while a statement waits: it may be corrected meanwhile.
-    static constexpr std::chrono::milliseconds clock_tolerance{20};
 
-    Liveness(const std::string& url, PGconn* session) : url_(url), session_(session), sent_at_(Clock::now()) {}
+    Liveness(const std::string& url, PGconn* session, const std::string& connection_mark, std::string_view mark)
+        : url_(url), session_(session), connection_mark_(connection_mark), mark_(mark) {}
 
     // The server has sent something, so the backend has read the statement.
     void answered() {
@@ -261,14 +273,14 @@ public:
     }
 
     // Looks at the backend after a glance of the wait, in which the question's socket was ready for `ready`; the
-    // server has said nothing for `silence`. `delivered` when all of the statement has reached the server's machine.
+    // server has said nothing for `silence`. `delivered` when all of the statement has left the workstation.
     bool stopped(Clock::duration silence, bool delivered, short ready) {
         const auto now = Clock::now();
         if (probe_ && ready != 0) {
             if (const auto answer = probe_->step()) {
-                const auto [idle, in_state] = *answer;
+                const auto [idle, begun] = *answer;
                 probe_.reset();
-                if (!idle || in_state <= now - sent_at_ + clock_tolerance) {
+                if (!idle || begun) {
                     settled_ = true;
                     return false;
                 }
@@ -278,7 +290,7 @@ public:
         if (probe_ && (probe_->failed() || now >= asked_at_ + silence_before_asking)) probe_.reset();
         if (!probe_ && !settled_ && delivered && silence >= silence_before_asking &&
             now >= asked_at_ + silence_before_asking) {
-            probe_.emplace(url_, session_);
+            probe_.emplace(url_, session_, connection_mark_, mark_);
             asked_at_ = now;
         }
         return false;
@@ -287,7 +299,8 @@ public:
 private:
     const std::string& url_;
     PGconn* session_;
-    Clock::time_point sent_at_;
+    const std::string& connection_mark_;
+    std::string_view mark_;
     std::optional<Probe> probe_;
     Clock::time_point asked_at_;
     // The backend has read the statement, so nothing more can be learnt of it.
@@ -426,7 +439,7 @@ public:
     long copy_rows(std::string_view copy, const SentRows& rows) override {
         if (!in_transaction_) reconnect_if_lost();
         const std::string data = copied_rows(rows);
-        const std::string sql(copy);
+        const std::string sql = marked(copy);
         send([&sql](PGconn* session) { return PQsendQuery(session, sql.c_str()); });
         Result started{next_result()};
         if (PQresultStatus(started.get()) != PGRES_COPY_IN) {
@@ -499,10 +512,10 @@ private:
     bool lost() const { return PQstatus(connection_.get()) != CONNECTION_OK; }
 
     void connect() {
-        if (backend_) abandoned_.push_back(*std::exchange(backend_, std::nullopt));
         liveness_.reset();
         statements_.clear();
-        connection_ = open_session(url_, {}, true);
+        mark_ = new_mark();
+        connection_ = open_session(url_, {{"application_name", mark_.c_str()}}, true);
         if (lost()) fail(nullptr);
         // Nothing may block: every wait is ours, and has a limit.
         PQsetnonblocking(connection_.get(), 1);
@@ -524,12 +537,18 @@ private:
             settings += std::string("; set ") + (keyword == std::string_view("tcp_user_timeout") ? "" : "tcp_") +
                         keyword + " = " + value;
         if (PQserverVersion(connection) >= 140000) settings += "; set client_connection_check_interval = 5000";
-        run_once(
-            settings + "; select pg_backend_pid(), backend_start from pg_stat_activity where pid = pg_backend_pid()",
-            [this](Record& row) {
-                backend_ = Backend{row[0].text(), row[1].text()};
-            });
+        run_once(settings);
         end_abandoned();
+    }
+
+    // The name that the connection gives its session, which the server shows beside its backend: it is this
+    // connection's alone, whereas a pooler hands a backend on to other connections of the same role.
+    static std::string new_mark() {
+        std::random_device device;
+        const std::uint64_t number = static_cast<std::uint64_t>(device()) << 32 | device();
+        std::array<char, 17> hex{};
+        std::snprintf(hex.data(), hex.size(), "%016llx", static_cast<unsigned long long>(number));
+        return "stockbook " + std::string(hex.data());
     }
 
     // Texts would be stored as the server's encoding takes them: in SQL_ASCII a Chinese character counts as three.
@@ -544,15 +563,13 @@ private:
         }
     }
 
-    // A backend that was given up may still hold locks, when nothing has told it that its workstation has gone: each
-    // is ended as soon as the server can be reached again. A role may end its own backends.
+    // A backend that this workstation gave up on may still hold locks, when nothing has told it that the workstation
+    // has gone: each is ended as soon as the server can be reached again, if it still serves the connection that was
+    // given up. A role may end its own backends.
     void end_abandoned() {
         while (!abandoned_.empty()) {
-            const Backend backend = abandoned_.back();
-            execute(
-                "select pg_terminate_backend(pid) from pg_stat_activity "
-                "where pid = cast(? as integer) and backend_start = cast(? as timestamptz)",
-                {backend.pid, backend.started}, {});
+            execute("select pg_terminate_backend(pid) from pg_stat_activity where application_name = ?",
+                    {abandoned_.back()}, {});
             abandoned_.pop_back();
         }
     }
@@ -617,7 +634,7 @@ private:
         }
         const auto count = static_cast<int>(values.size());
         if (sql.find(array_argument) != std::string_view::npos) {
-            const std::string& text = numbered(sql);
+            const std::string text = marked(numbered(sql));
             send([&](PGconn* session) {
                 return PQsendQueryParams(session, text.c_str(), count, nullptr, values.data(), nullptr, nullptr, 0);
             });
@@ -630,19 +647,35 @@ private:
         return receive(sink);
     }
 
-    // Each statement leaves through here, so that its silence is judged from the moment it was sent.
+    // The statement with the mark of the next one sent.
+    std::string marked(std::string_view sql) const { return std::string(statement_marks[next_mark_]).append(sql); }
+
+    // Each statement leaves through here, with the mark that it begins with, so that its silence is judged from the
+    // moment it was sent.
     void send(const std::function<int(PGconn*)>& statement) {
-        liveness_.emplace(url_, connection_.get());
+        liveness_.emplace(url_, connection_.get(), mark_, statement_marks[next_mark_]);
+        next_mark_ ^= 1;
         if (!connection_ || !statement(connection_.get())) fail(nullptr);
     }
 
+    // A statement is prepared in two copies, one with each mark, so that one with the mark of the next statement sent
+    // is always at hand: the two that prepare them are sent with the marks that they carry, and leave the next mark
+    // where it was.
     const std::string& prepared(std::string_view sql) {
-        if (const auto kept = statements_.find(sql); kept != statements_.end()) return kept->second;
-        const std::string name = "s" + std::to_string(statements_.size());
-        const std::string numbered = with_numbered_parameters(sql);
-        send([&](PGconn* session) { return PQsendPrepare(session, name.c_str(), numbered.c_str(), 0, nullptr); });
-        receive({});
-        return statements_.emplace(sql, name).first->second;
+        auto kept = statements_.find(sql);
+        if (kept == statements_.end()) {
+            const std::string numbered = with_numbered_parameters(sql);
+            std::array<std::string, 2> names;
+            for (int copy = 0; copy < 2; ++copy) {
+                const std::string text = marked(numbered);
+                std::string& name = names[next_mark_];
+                name = "s" + std::to_string(statements_.size()) + "_" + std::to_string(next_mark_);
+                send([&](PGconn* session) { return PQsendPrepare(session, name.c_str(), text.c_str(), 0, nullptr); });
+                receive({});
+            }
+            kept = statements_.emplace(sql, std::move(names)).first;
+        }
+        return kept->second[next_mark_];
     }
 
     // A statement that is sent many rows goes unnamed, so that it is planned for the arrays at hand.
@@ -652,7 +685,8 @@ private:
     }
 
     // These are the queries of lists and reports. Row by row, a large result is never in memory twice.
-    long run_once(const std::string& sql, const RecordSink& sink = {}) {
+    long run_once(const std::string& statement, const RecordSink& sink = {}) {
+        const std::string sql = marked(statement);
         send([&sql](PGconn* session) { return PQsendQuery(session, sql.c_str()); });
         PQsetSingleRowMode(connection_.get());
         return receive(sink);
@@ -699,6 +733,7 @@ private:
     [[noreturn]] void abandon(const char* reason) {
         liveness_.reset();
         connection_.reset();
+        abandoned_.push_back(mark_);
         throw DatabaseUnavailable(reason);
     }
 
@@ -706,20 +741,18 @@ private:
     std::string description_;
     std::string login_;
     Session connection_;
-    TextMap<std::string> statements_;
+    // The names of each statement's two copies, by their marks.
+    TextMap<std::array<std::string, 2>> statements_;
     // The statements that are sent many rows, with their parameters numbered.
     TextMap<std::string> numbered_;
     // How the statement that is waited for is known to be answered or stopped.
     std::optional<Liveness> liveness_;
-    // A backend of this workstation, named for good by its process and its start.
-    struct Backend {
-        std::string pid;
-        std::string started;
-    };
-    // That of the connection.
-    std::optional<Backend> backend_;
+    // The name of the connection's session, which the server shows.
+    std::string mark_;
     // Those of connections that were given up.
-    std::vector<Backend> abandoned_;
+    std::vector<std::string> abandoned_;
+    // That of the next statement sent.
+    std::size_t next_mark_ = 0;
     bool in_transaction_ = false;
     // That of the last COMMIT that is known to have taken. Nobody will ask for it.
     Value spent_witness_;
