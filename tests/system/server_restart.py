@@ -59,12 +59,15 @@ class Proxy(socketserver.ThreadingTCPServer):
 
     daemon_threads = True
 
-    def __init__(self):
+    def __init__(self, target=None):
         super().__init__(("127.0.0.1", 0), None)
+        self.target = target or (SERVER.hostname, SERVER.port)
         self.reachable = True
         self.trap = None
         self.answer_watch = None
         self.frozen = None
+        self.swallowed = None
+        self.held = None
         self.closing = threading.Event()
         threading.Thread(target=self.serve_forever, args=[0.05], daemon=True).start()
 
@@ -86,19 +89,40 @@ class Proxy(socketserver.ThreadingTCPServer):
         closes: a network gone quiet, behind a machine that still answers for the workstation."""
         self.frozen = statement
 
+    def swallow(self, statement):
+        """Passes on nothing from the connection that next sends this, the statement neither, but keeps it open until
+        the proxy closes: a network gone quiet just as the statement leaves."""
+        self.swallowed = statement
+
+    def hold_answer(self, statement, seconds, meanwhile=lambda: None):
+        """Passes this on, and the server's answer to it too, but only after so many seconds, and has `meanwhile` done
+        one second into them: a server that answers late."""
+        self.held = statement, seconds, meanwhile
+
     def become_unreachable(self):
         self.reachable = False
 
     def finish_request(self, client, _address):
-        with contextlib.suppress(ConnectionError), socket.create_connection((SERVER.hostname, SERVER.port)) as server:
+        with contextlib.suppress(ConnectionError), socket.create_connection(self.target) as server:
+            answer_at = None
             while self.reachable:
                 source = select.select([client, server], [], [])[0][0]
                 data = source.recv(65536)
                 if not data:
                     return
+                if source is client and self.held and self.held[0] in data:
+                    (_, seconds, meanwhile), self.held = self.held, None
+                    answer_at = time.monotonic() + seconds
+                    threading.Timer(1, meanwhile).start()
+                if source is server and answer_at:
+                    time.sleep(max(answer_at - time.monotonic(), 0))
+                    answer_at = None
                 if source is server and self.answer_watch and self.answer_watch[0] in data:
                     (_, action), self.answer_watch = self.answer_watch, None
                     action()
+                if source is client and self.swallowed and self.swallowed in data:
+                    self.swallowed = None
+                    return self.closing.wait()
                 if source is client and self.frozen and self.frozen in data:
                     self.frozen = None
                     server.sendall(data)

@@ -1,0 +1,145 @@
+"""Workstations that reach PostgreSQL through a pooler in session mode, which hands a server's backend to the next
+client of the same role once the first one has gone: a workstation that connects again ends only the backend that it
+gave up itself, and only while that backend still serves the connection that was given up.
+
+It needs PgBouncer, and a PostgreSQL database in STOCKBOOK_DATABASE whose password is in PGPASSWORD.
+"""
+
+import os
+import pathlib
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
+import unittest
+from urllib.parse import urlsplit
+
+from server_restart import Proxy
+from silences import psql
+from workstation import NOT_SAVED, SAVE, SAVED, Workstation
+
+SERVER = urlsplit(os.environ["STOCKBOOK_DATABASE"])
+PATIENCE = 60
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class Pooler:
+    """PgBouncer in session mode before the server, three backends to a pool, as the role whose password it knows. It hands
+on the backend that was given back last."""
+
+    def __init__(self, test):
+        folder = pathlib.Path(test.enterContext(tempfile.TemporaryDirectory()))
+        self.port = free_port()
+        (folder / "users").write_text(f'"{SERVER.username}" "{os.environ["PGPASSWORD"]}"\n')
+        (folder / "pgbouncer.ini").write_text(f"""[databases]
+* = host={SERVER.hostname} port={SERVER.port}
+[pgbouncer]
+listen_addr = 127.0.0.1
+listen_port = {self.port}
+unix_socket_dir =
+auth_type = trust
+auth_file = {folder}/users
+admin_users = {SERVER.username}
+pool_mode = session
+default_pool_size = 3
+server_reset_query = DISCARD ALL
+logfile = {folder}/log
+pidfile = {folder}/pid
+""")
+        # It will not run as root.
+        as_owner = []
+        if os.geteuid() == 0:
+            shutil.chown(folder, "postgres")
+            as_owner = ["runuser", "--user", "postgres", "--"]
+        self.process = subprocess.Popen([*as_owner, "pgbouncer", str(folder / "pgbouncer.ini")],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        test.addCleanup(self.process.wait)
+        test.addCleanup(self.process.terminate)
+        deadline = time.monotonic() + PATIENCE
+        while subprocess.run(["psql", "--no-psqlrc", self.url(), "--command", "select 1"],
+                             capture_output=True).returncode != 0:
+            test.assertLess(time.monotonic(), deadline, "PgBouncer does not start")
+            time.sleep(0.1)
+
+    def url(self, port=None, database=SERVER.path):
+        return f"postgresql://{SERVER.username}@127.0.0.1:{port or self.port}{database}?sslmode=disable"
+
+    def wait_for_clients(self, count):
+        """Until it serves this many clients besides the one that asks."""
+        deadline = time.monotonic() + PATIENCE
+        while len(subprocess.run(["psql", "--no-psqlrc", "--tuples-only", "--no-align", self.url(database="/pgbouncer"),
+                                  "--command", "show clients"], check=True, capture_output=True, text=True,
+                                 timeout=PATIENCE).stdout.splitlines()) != count + 1:
+            assert time.monotonic() < deadline, "the pooler's clients do not come or go"
+            time.sleep(0.05)
+
+
+class Colleague:
+    """A session through the pooler with a transaction open, which has written a depot that it has not committed."""
+
+    def __init__(self, test, database):
+        self._process = subprocess.Popen(["psql", "--no-psqlrc", "--quiet", "--tuples-only", "--no-align", database],
+                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                         text=True)
+        test.addCleanup(self._process.kill)
+        self._say("select pg_backend_pid();\n")
+        self.backend = int(self._process.stdout.readline())
+        self._say("begin;\ninsert into Tdepot (depot_id, name) values ('09', '她的仓库');\n")
+        deadline = time.monotonic() + PATIENCE
+        while psql(SERVER.geturl(), "select count(*) from pg_locks where relation = cast('tdepot' as regclass) "
+                                    "and mode = 'RowExclusiveLock'") != ["1"]:
+            test.assertLess(time.monotonic(), deadline, "the colleague's insert never comes")
+            time.sleep(0.05)
+
+    def _say(self, text):
+        self._process.stdin.write(text)
+        self._process.stdin.flush()
+
+    def commit(self):
+        """What she is told, once her transaction has ended."""
+        said, _ = self._process.communicate("commit;\n", timeout=PATIENCE)
+        return said
+
+
+class ThroughAPooler(unittest.TestCase):
+    def setUp(self):
+        self.pooler = Pooler(self)
+        subprocess.run([os.environ["STOCKBOOK_REPLAY"], "--database", SERVER.geturl(), "-"], input="", text=True,
+                       check=True)
+        psql(SERVER.geturl(), "delete from Tdepot where depot_id = '09'")
+        psql(SERVER.geturl(), "insert into Tproduct (product_id, name, aboutprice, bprice) values ('P1', '螺丝', '0', '8') "
+                              "on conflict do nothing")
+
+    def windows_backend(self):
+        """The backend that serves the clerk's windows; her other connection is the replay tool's, for its marks."""
+        return [int(pid) for pid in psql(SERVER.geturl(), "select pid from pg_stat_activity where application_name "
+                                                          "like 'stockbook%' and query not like '%''ready''%'")]
+
+    def test_a_workstation_that_gave_up_its_link_leaves_the_colleague_who_got_its_backend_alone(self):
+        proxy = self.enterContext(Proxy(("127.0.0.1", self.pooler.port)))
+        with Workstation(self.pooler.url(proxy.server_address[1])) as clerk:
+            clerk.do("open w_input_input", "type dw_detail 1 product_id P1", "type dw_detail 1 qty 10")
+            hers = self.windows_backend()
+            self.assertEqual(len(hers), 1)
+            # The save's first statement never reaches the pooler, and the clerk's backend waits idle for it.
+            proxy.swallow(b"begin isolation level")
+            self.assertEqual(clerk.press(SAVE), [NOT_SAVED])
+            # The link goes once the workstation has given up on it, and the pooler hands its backend on.
+            proxy.closing.set()
+            self.pooler.wait_for_clients(1)
+            colleague = Colleague(self, self.pooler.url())
+            self.assertEqual(colleague.backend, hers[0], "the pooler has handed the backend on")
+            proxy.closing.clear()
+            self.assertEqual(clerk.press(SAVE), [SAVED])
+            self.assertEqual(colleague.commit(), "")
+        self.assertEqual(psql(SERVER.geturl(), "select name from Tdepot where depot_id = '09'"), ["她的仓库"])
+
+
+if __name__ == "__main__":
+    unittest.main()
