@@ -4,9 +4,15 @@
 #include <filesystem>
 #include <utility>
 
-#include "platform/connection.h"
-
 namespace stockbook {
+
+Desktop::Desktop(Screen& screen, Connection* books) : screen_(screen), books_(books) {
+    if (books_) books_->waits.watch(this);
+}
+
+Desktop::~Desktop() {
+    if (books_) books_->waits.watch(nullptr);
+}
 
 void Desktop::open(const std::shared_ptr<Window>& window) {
     windows_.push_back(window);
@@ -84,6 +90,21 @@ void Desktop::dispatch(Window& window, const std::function<void()>& action) {
     Window* const outer = std::exchange(acting_, &window);
     guarded(action);
     acting_ = outer;
+}
+
+// Nothing is left of a wait that could not be shown: the clerk is told how the action ended all the same.
+void Desktop::waiting() noexcept {
+    try {
+        screen_.waiting("正在等待数据库……");
+    } catch (...) {
+    }
+}
+
+void Desktop::waited() noexcept {
+    try {
+        screen_.waited();
+    } catch (...) {
+    }
 }
 
 // Whatever else escapes a handler ends its action and nothing more: the stack has unwound, so any unit of work has

@@ -1,20 +1,22 @@
 #pragma once
 
+#include "platform/connection.h"
 #include "platform/screen.h"
 #include "platform/window.h"
 
 namespace stockbook {
 
-class Connection;
-
 // The file that a page's address names, also when it is written with backslashes.
 std::string local_page(const std::string& address);
 
 // The open windows, the status line, and the boxes that the windows show.
-class Desktop {
+class Desktop final : private WaitWatcher {
 public:
-    // The files of `books`, where given, are never written over.
-    explicit Desktop(Screen& screen, const Connection* books = nullptr) : screen_(screen), books_(books) {}
+    // The files of `books`, where given, are never written over, and its waits show on the screen.
+    explicit Desktop(Screen& screen, Connection* books = nullptr);
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+    ~Desktop() override;
 
     // Runs the window's `open` and shows it. For a modal window it returns when that is closed.
     void open(const std::shared_ptr<Window>& window);
@@ -54,8 +56,11 @@ private:
 
     bool may_write(const std::string& path);
 
+    void waiting() noexcept override;
+    void waited() noexcept override;
+
     Screen& screen_;
-    const Connection* books_;
+    Connection* books_;
     std::vector<std::shared_ptr<Window>> windows_;
     struct Status {
         std::string text;

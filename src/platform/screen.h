@@ -54,6 +54,12 @@ public:
     virtual bool print(const Printout& printout, const MayWrite& may_write) = 0;
     virtual bool write_pdf(const Printout& printout, const std::string& path) = 0;
     virtual void printer_setup() = 0;
+
+    // The program waits on its database, and takes no input meanwhile: shows so at once, by the busy cursor and the
+    // text in the status lines, until `waited`. Both come from inside the wait, where the windows' work is half done,
+    // so nothing of theirs is read but their status.
+    virtual void waiting(std::string_view /*text*/) {}
+    virtual void waited() {}
 };
 
 }  // namespace stockbook

@@ -309,15 +309,18 @@ private:
 
 // Libpq's non-blocking pattern: flushes until all has left, reading input meanwhile, then reads until a result is
 // whole or the connection has failed, so that `PQgetResult` answers at once. False when the server has said nothing
-// for `patience`, when `liveness` finds that its backend has stopped, or when waiting itself fails.
-bool await_result(PGconn* session, std::chrono::milliseconds patience, Liveness& liveness) {
+// for `patience`, when `liveness` finds that its backend has stopped, or when waiting itself fails. `waits` hears of it
+// at each glance.
+bool await_result(PGconn* session, std::chrono::milliseconds patience, Liveness& liveness, Waits& waits) {
     const auto waiting = [session](int unsent) {
         return unsent > 0 || (PQisBusy(session) && PQstatus(session) != CONNECTION_BAD);
     };
     int unsent = PQflush(session);
     // A large result comes row by row, and most rows are here already.
     if (!waiting(unsent)) return true;
-    auto heard = Clock::now();
+    const Waits::Scope wait(waits);
+    const auto began = Clock::now();
+    auto heard = began;
     int in_flight = unacknowledged(session);
     do {
         const auto question = liveness.waits();
@@ -327,6 +330,7 @@ bool await_result(PGconn* session, std::chrono::milliseconds patience, Liveness&
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(heard + patience - Clock::now());
         const int ready = poll(sockets.data(), sockets.size(), static_cast<int>(std::clamp(left, {}, glance).count()));
         if (ready < 0 && errno != EINTR) return false;
+        waits.glance(began);
 
         const auto now = Clock::now();
         const int still_in_flight = unacknowledged(session);
@@ -515,7 +519,12 @@ private:
         liveness_.reset();
         statements_.clear();
         mark_ = new_mark();
-        connection_ = open_session(url_, {{"application_name", mark_.c_str()}}, true);
+        {
+            // Blocks, and cannot be glanced at: the clerk is told at once.
+            const Waits::Scope wait(waits);
+            waits.tell();
+            connection_ = open_session(url_, {{"application_name", mark_.c_str()}}, true);
+        }
         if (lost()) fail(nullptr);
         // Nothing may block: every wait is ours, and has a limit.
         PQsetnonblocking(connection_.get(), 1);
@@ -721,13 +730,14 @@ private:
     // Once the server has been silent too long, the connection is dropped: nobody knows what state it is in. A COMMIT
     // that it held is then in doubt, and its fate is asked on the next connection.
     PGresult* next_result() {
-        if (await_result(connection_.get(), reply_patience, *liveness_)) return PQgetResult(connection_.get());
+        if (await_result(connection_.get(), reply_patience, *liveness_, waits)) return PQgetResult(connection_.get());
         abandon("数据库服务器没有响应，已断开连接");
     }
 
     // While a COPY takes its rows the connection is not busy: waiting for a result waits until all has been sent.
     void flushed() {
-        if (!await_result(connection_.get(), reply_patience, *liveness_)) abandon("数据库服务器没有响应，已断开连接");
+        if (!await_result(connection_.get(), reply_patience, *liveness_, waits))
+            abandon("数据库服务器没有响应，已断开连接");
     }
 
     [[noreturn]] void abandon(const char* reason) {

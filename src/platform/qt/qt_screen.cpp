@@ -149,7 +149,7 @@ WindowView* QtScreen::view_of(const Window& window) const {
     return found == views_.end() ? nullptr : found->second.data();
 }
 
-QWidget* QtScreen::top_view() const {
+WindowView* QtScreen::top_view() const {
     if (views_.empty()) return nullptr;
     const auto& windows = views_.begin()->first->desktop().windows();
     for (auto window = windows.rbegin(); window != windows.rend(); ++window) {
@@ -198,6 +198,29 @@ void QtScreen::perform(const std::function<void()>& gesture) {
     gesture();
     QApplication::restoreOverrideCursor();
     refresh();
+}
+
+// A wait that lasts as long as a clerk notices shows in the status lines and by the busy cursor, which the press has
+// set already; a wait outside any press sets it too. The windows cannot be refreshed, since their work is under way.
+void QtScreen::waiting(std::string_view text) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::string shown(text);
+    show_status_now([&shown](WindowView& view, const Desktop&) { view.show_status_now(shown, StatusLook::waiting); });
+}
+
+// The status that stands behind the wait comes back, at once: the press may go on working for a while.
+void QtScreen::waited() {
+    show_status_now([](WindowView& view, const Desktop& desktop) {
+        view.show_status_now(desktop.status(), desktop.status_is_done() ? StatusLook::done : StatusLook::reason);
+    });
+    QApplication::restoreOverrideCursor();
+}
+
+void QtScreen::show_status_now(const std::function<void(WindowView&, const Desktop&)>& show) {
+    const WindowView* top = top_view();
+    for (const auto& [window, view] : views_) {
+        if (view && (view == top || window->look().is_main)) show(*view, window->desktop());
+    }
 }
 
 void QtScreen::refresh() {

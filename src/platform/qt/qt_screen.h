@@ -30,6 +30,9 @@ public:
     bool write_pdf(const Printout& printout, const std::string& path) override;
     void printer_setup() override;
 
+    void waiting(std::string_view text) override;
+    void waited() override;
+
     void perform(const std::function<void()>& gesture) override;
     void refresh() override;
     QPageLayout page_layout() override { return page_layout_; }
@@ -45,7 +48,9 @@ private:
     class Pause;
 
     int show_box(QDialog& box);
-    QWidget* top_view() const;
+    WindowView* top_view() const;
+    // Shows the status of each window that shows one at once, without refreshing anything else.
+    void show_status_now(const std::function<void(WindowView&, const Desktop&)>& show);
     QPrinter& printer();
 
     std::unique_ptr<QApplication> application_;

@@ -49,6 +49,9 @@ WindowView::WindowView(Window& window, Stage& stage, QWidget* parent)
     status_text_->setTextFormat(Qt::PlainText);
     status_text_->setMinimumWidth(0);
     status_text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The sign takes its room with or without a picture, so that a status shown from inside a wait, where no layout is
+    // done again, is drawn whole.
+    status_sign_->setFixedSize(fontMetrics().height(), fontMetrics().height());
     status_line_->addWidget(status_sign_);
     status_line_->addWidget(status_text_, 1);
     frame->addWidget(status_line_);
@@ -127,21 +130,32 @@ void WindowView::refresh(const std::string& status, bool done) {
     for (const auto& [control, view] : views_) view->refresh();
     ControlView* focused = window_->focus() ? view_of(*window_->focus()) : nullptr;
     if (focused && focusWidget() != focused->key_target()) focused->key_target()->setFocus();
-    show_status(status, done);
+    show_status(status, done ? StatusLook::done : StatusLook::reason);
 }
 
-// A reason is red-brown behind a warning sign, a report of work done green behind a tick.
-void WindowView::show_status(const std::string& status, bool done) {
+// The status line is painted into the window's backing store and sent to the display at once, which asks nothing of
+// the event loop.
+void WindowView::show_status_now(const std::string& status, StatusLook look) {
+    show_status(status, look);
+    if (isVisible()) status_line_->repaint();
+}
+
+// A reason is red-brown behind a warning sign, a report of work done green behind a tick, and a wait in the usual
+// colour behind a sign of information.
+void WindowView::show_status(const std::string& status, StatusLook look) {
     const QString text = to_qt(status);
-    if (text == status_text_->text() && done == status_done_) return;
-    status_done_ = done;
+    if (text == status_text_->text() && look == status_look_) return;
+    status_look_ = look;
     status_text_->setText(text);
     status_text_->setToolTip(text);
-    QPalette colours = status_text_->palette();
-    colours.setColor(QPalette::WindowText, done ? QColor(0x1e, 0x6b, 0x2a) : QColor(0xa3, 0x30, 0x00));
+    QPalette colours = status_line_->palette();
+    if (look == StatusLook::done) colours.setColor(QPalette::WindowText, QColor(0x1e, 0x6b, 0x2a));
+    if (look == StatusLook::reason) colours.setColor(QPalette::WindowText, QColor(0xa3, 0x30, 0x00));
     status_text_->setPalette(colours);
     const int size = fontMetrics().height();
-    const auto sign = done ? QStyle::SP_DialogApplyButton : QStyle::SP_MessageBoxWarning;
+    const auto sign = look == StatusLook::done      ? QStyle::SP_DialogApplyButton
+                      : look == StatusLook::waiting ? QStyle::SP_MessageBoxInformation
+                                                    : QStyle::SP_MessageBoxWarning;
     status_sign_->setPixmap(text.isEmpty() ? QPixmap() : style()->standardIcon(sign).pixmap(size, size));
 }
 

@@ -10,6 +10,9 @@
 
 namespace stockbook::qt {
 
+// A reason why something was not done, a report of work done, or word that the program is waiting.
+enum class StatusLook { reason, done, waiting };
+
 // Draws a window from its layout.
 class WindowView final : public QWidget {
 public:
@@ -17,6 +20,8 @@ public:
 
     // A status that reports something done looks unlike a reason why something was not.
     void refresh(const std::string& status, bool done = false);
+    // Shows the status, and it alone, on the screen before it returns: no event is handled meanwhile.
+    void show_status_now(const std::string& status, StatusLook look);
     // Null for a control that is hidden.
     ControlView* view_of(const Control& control) const;
     const QLabel& status_line() const { return *status_text_; }
@@ -31,7 +36,7 @@ private:
     void add(QLayout& into, const Layout& layout);
     ControlView* make_view(Control& control);
     void take_size_and_place();
-    void show_status(const std::string& status, bool done);
+    void show_status(const std::string& status, StatusLook look);
 
     // A view may be painted once more after its window has closed.
     std::shared_ptr<Window> window_;
@@ -40,7 +45,7 @@ private:
     QStatusBar* status_line_;
     QLabel* status_sign_;
     QLabel* status_text_;
-    bool status_done_ = false;
+    StatusLook status_look_ = StatusLook::reason;
 };
 
 }  // namespace stockbook::qt

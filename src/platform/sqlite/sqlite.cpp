@@ -430,8 +430,10 @@ private:
     std::string log_path() const { return sqlite3_filename_wal(sqlite3_db_filename(database_.get(), "main")); }
 
     // Polls at a short, even pace. Under the library's own growing pauses, whoever has waited longest asks least.
+    // The wait ends where the call that waited returns, in `prepare` or `step`.
     bool keep_waiting(int tries) {
         if (tries == 0) waiting_since_ = Clock::now();
+        waits.glance(waiting_since_);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return Clock::now() - waiting_since_ < lock_patience;
     }
@@ -446,9 +448,11 @@ private:
             *static_cast<std::string*>(read) = values[0] ? values[0] : "";
             return 0;
         };
+        const Waits::Scope wait(waits);
         while (result == SQLITE_BUSY && Clock::now() < deadline) {
             result = sqlite3_exec(database_.get(), "pragma journal_mode = wal", read_mode, &mode, nullptr);
             if (result == SQLITE_BUSY) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            waits.glance(deadline - lock_patience);
         }
         check(result);
         if (mode != "wal") throw DatabaseError("数据库文件 " + path_ + " 无法使用预写日志 (WAL)，不能安全地保存工作");
@@ -458,6 +462,7 @@ private:
     Statement prepare(std::string_view& sql) {
         sqlite3_stmt* handle = nullptr;
         const char* rest = nullptr;
+        const Waits::Scope wait(waits);
         check(sqlite3_prepare_v2(database_.get(), sql.data(), static_cast<int>(sql.size()), &handle, &rest));
         sql = handle ? std::string_view(rest, sql.end()) : std::string_view();
         Statement statement{.handle = std::unique_ptr<sqlite3_stmt, Release>(handle)};
@@ -486,6 +491,7 @@ private:
 
         Record record;
         int result = SQLITE_OK;
+        const Waits::Scope wait(waits);
         while ((result = sqlite3_step(handle.get())) == SQLITE_ROW) {
             if (!sink) continue;
             record.clear();
