@@ -5,6 +5,8 @@ gave up itself, and only while that backend still serves the connection that was
 It needs PgBouncer, and a PostgreSQL database in STOCKBOOK_DATABASE whose password is in PGPASSWORD.
 """
 
+import csv
+import io
 import os
 import pathlib
 import shutil
@@ -70,13 +72,16 @@ pidfile = {folder}/pid
     def url(self, port=None, database=SERVER.path):
         return f"postgresql://{SERVER.username}@127.0.0.1:{port or self.port}{database}?sslmode=disable"
 
-    def wait_for_clients(self, count):
-        """Until it serves this many clients besides the one that asks."""
+    def wait_until_idle(self, backend):
+        """Until the pooler holds the backend ready for its next client."""
         deadline = time.monotonic() + PATIENCE
-        while len(subprocess.run(["psql", "--no-psqlrc", "--tuples-only", "--no-align", self.url(database="/pgbouncer"),
-                                  "--command", "show clients"], check=True, capture_output=True, text=True,
-                                 timeout=PATIENCE).stdout.splitlines()) != count + 1:
-            assert time.monotonic() < deadline, "the pooler's clients do not come or go"
+        while True:
+            listed = subprocess.run(["psql", "--no-psqlrc", "--csv", self.url(database="/pgbouncer"), "--command",
+                                     "show servers"], check=True, capture_output=True, text=True, timeout=PATIENCE)
+            servers = {row["remote_pid"]: row["state"] for row in csv.DictReader(io.StringIO(listed.stdout))}
+            if servers.get(str(backend)) == "idle":
+                return
+            assert time.monotonic() < deadline, f"the pooler does not take the backend back: {servers}"
             time.sleep(0.05)
 
 
@@ -132,7 +137,7 @@ class ThroughAPooler(unittest.TestCase):
             self.assertEqual(clerk.press(SAVE), [NOT_SAVED])
             # The link goes once the workstation has given up on it, and the pooler hands its backend on.
             proxy.closing.set()
-            self.pooler.wait_for_clients(1)
+            self.pooler.wait_until_idle(hers[0])
             colleague = Colleague(self, self.pooler.url())
             self.assertEqual(colleague.backend, hers[0], "the pooler has handed the backend on")
             proxy.closing.clear()
