@@ -98,7 +98,8 @@ class Colleague:
         self._say("begin;\ninsert into Tdepot (depot_id, name) values ('09', '她的仓库');\n")
         deadline = time.monotonic() + PATIENCE
         while psql(SERVER.geturl(), "select count(*) from pg_locks where relation = cast('tdepot' as regclass) "
-                                    "and mode = 'RowExclusiveLock'") != ["1"]:
+                                    "and mode = 'RowExclusiveLock' and database = (select oid from pg_database "
+                                    "where datname = current_database())") != ["1"]:
             test.assertLess(time.monotonic(), deadline, "the colleague's insert never comes")
             time.sleep(0.05)
 
@@ -123,8 +124,9 @@ class ThroughAPooler(unittest.TestCase):
 
     def windows_backend(self):
         """The backend that serves the clerk's windows; her other connection is the replay tool's, for its marks."""
-        return [int(pid) for pid in psql(SERVER.geturl(), "select pid from pg_stat_activity where application_name "
-                                                          "like 'stockbook%' and query not like '%''ready''%'")]
+        return [int(pid) for pid in psql(SERVER.geturl(), "select pid from pg_stat_activity where datname = "
+                                                          "current_database() and application_name like 'stockbook%' "
+                                                          "and query not like '%''ready''%'")]
 
     def test_a_workstation_that_gave_up_its_link_leaves_the_colleague_who_got_its_backend_alone(self):
         proxy = self.enterContext(Proxy(("127.0.0.1", self.pooler.port)))
