@@ -72,16 +72,20 @@ pidfile = {folder}/pid
     def url(self, port=None, database=SERVER.path):
         return f"postgresql://{SERVER.username}@127.0.0.1:{port or self.port}{database}?sslmode=disable"
 
-    def wait_until_idle(self, backend):
-        """Until the pooler holds the backend ready for its next client."""
+    def hand_on_only(self, backend):
+        """Until the pooler holds this backend ready for its next client, and no other: the others that wait for a
+        client, such as the one that asked about the clerk's backend, are ended."""
         deadline = time.monotonic() + PATIENCE
         while True:
             listed = subprocess.run(["psql", "--no-psqlrc", "--csv", self.url(database="/pgbouncer"), "--command",
                                      "show servers"], check=True, capture_output=True, text=True, timeout=PATIENCE)
-            servers = {row["remote_pid"]: row["state"] for row in csv.DictReader(io.StringIO(listed.stdout))}
-            if servers.get(str(backend)) == "idle":
+            waiting = {row["remote_pid"]: row["state"] for row in csv.DictReader(io.StringIO(listed.stdout))
+                       if row["state"] != "active"}
+            if waiting == {str(backend): "idle"}:
                 return
-            assert time.monotonic() < deadline, f"the pooler does not take the backend back: {servers}"
+            for other in waiting.keys() - {str(backend)}:
+                psql(SERVER.geturl(), f"select pg_terminate_backend({other})")
+            assert time.monotonic() < deadline, f"the pooler does not take the backend back: {waiting}"
             time.sleep(0.05)
 
 
@@ -139,7 +143,7 @@ class ThroughAPooler(unittest.TestCase):
             self.assertEqual(clerk.press(SAVE), [NOT_SAVED])
             # The link goes once the workstation has given up on it, and the pooler hands its backend on.
             proxy.closing.set()
-            self.pooler.wait_until_idle(hers[0])
+            self.pooler.hand_on_only(hers[0])
             colleague = Colleague(self, self.pooler.url())
             self.assertEqual(colleague.backend, hers[0], "the pooler has handed the backend on")
             proxy.closing.clear()
