@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -123,10 +124,11 @@ public:
 // where they lie.
 class SentRows {
 public:
-    using Cell = std::function<const Value&(std::size_t row, std::size_t column)>;
-
-    SentRows(std::size_t rows, std::size_t columns, Cell cell)
-        : rows_(rows), columns_(columns), cell_(std::move(cell)) {}
+    // A cell must be one that lies somewhere: one that is made and returned would be gone before it is read.
+    template <class Cells>
+    requires std::is_lvalue_reference_v<std::invoke_result_t<const Cells&, std::size_t, std::size_t>> SentRows(
+        std::size_t rows, std::size_t columns, Cells cells)
+        : rows_(rows), columns_(columns), cell_(std::move(cells)) {}
     // The first `columns` cells of each record.
     SentRows(const std::vector<Record>& records, std::size_t columns)
         : SentRows(records.size(), columns,
@@ -141,7 +143,7 @@ public:
 private:
     std::size_t rows_;
     std::size_t columns_;
-    Cell cell_;
+    std::function<const Value&(std::size_t row, std::size_t column)> cell_;
 };
 
 // The few words in which the two databases differ.

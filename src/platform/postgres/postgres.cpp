@@ -55,16 +55,21 @@ void append_element(std::string& array, std::string_view text) {
     array.append(text).append(1, '"');
 }
 
+// A text of PostgreSQL's cannot hold a NUL, and libpq would end a text at one.
+void refuse_nul(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) throw DatabaseError("文字中含有无效的字符");
+}
+
 // Appends a cell of a row that COPY reads as text: a backslash before each backslash, and the escapes of a tab, a
 // newline and a carriage return, which would otherwise end the cell or the row.
 void append_copied(std::string& data, std::string_view text) {
+    refuse_nul(text);
     for (const char c : text) {
         switch (c) {
             case '\\': data += "\\\\"; break;
             case '\t': data += "\\t"; break;
             case '\n': data += "\\n"; break;
             case '\r': data += "\\r"; break;
-            case '\0': throw DatabaseError("文字中含有无效的字符");
             default: data += c;
         }
     }
@@ -638,7 +643,7 @@ private:
         texts.reserve(arguments.size());
         for (const Value& argument : arguments) {
             const std::string& text = texts.emplace_back(argument.text());
-            if (text.find('\0') != std::string::npos) throw DatabaseError("文字中含有无效的字符");
+            refuse_nul(text);
             values.push_back(argument.is_null() ? nullptr : text.c_str());
         }
         const auto count = static_cast<int>(values.size());
