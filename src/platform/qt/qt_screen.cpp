@@ -1,5 +1,6 @@
 #include "platform/qt/qt_screen.h"
 
+#include <langinfo.h>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -10,6 +11,7 @@
 #include <QPrintDialog>
 #include <QStyle>
 #include <QTranslator>
+#include <clocale>
 #include <iostream>
 
 #include "platform/desktop.h"
@@ -72,13 +74,24 @@ private:
 
 // Qt's own dialogs write dates, sizes and names by the system's locale, which Qt reads from the environment once,
 // when it is first asked. The program is Chinese on any machine, so it is asked now, before the application starts.
-// The C library's locale stays the machine's, which Qt sets as the application starts: a locale that the machine
-// lacks would leave the C library unable to encode the window titles that older window managers and taskbars read.
-// The programs it starts keep the machine's locale too.
+// The programs it starts keep the machine's locale.
 void read_chinese_system_locale() {
     const EnvironmentSetting locale("LC_ALL", "zh_CN.UTF-8");
     const EnvironmentSetting languages("LANGUAGE", "zh_CN");
     static_cast<void>(QLocale::system());
+}
+
+// Qt hands each window title to Xlib as UTF-8, and Xlib encodes it for WM_NAME, which taskbars, older window
+// managers and accessibility tools read, by the C library's character set. The application has just set the C
+// library's locale from the environment; where that names plain ASCII (C, POSIX), another character set, or a locale
+// that the machine lacks, which leaves C, Xlib would take each byte of UTF-8 for a character of Latin-1, and label
+// the garble STRING. Characters are UTF-8 in this program whatever the machine's language, so the character set is
+// made so; numbers, dates and messages keep the machine's locale.
+void encode_characters_as_utf8() {
+    const std::string_view characters = nl_langinfo(CODESET);
+    if (characters == "UTF-8") return;
+    // The C library has C.UTF-8 built in, whatever locales the machine has.
+    std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
 std::unique_ptr<QApplication> start_application() {
@@ -89,6 +102,7 @@ std::unique_ptr<QApplication> start_application() {
     read_chinese_system_locale();
     auto application = std::make_unique<QApplication>(argc, argv.data());
     qInstallMessageHandler(usual);
+    encode_characters_as_utf8();
 
     QApplication::setStyle(new FocusStyle);
     application->installEventFilter(new LeastSizes(application.get()));
