@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QGridLayout>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPageSetupDialog>
@@ -129,6 +130,33 @@ struct MessageBox : QMessageBox {
         setTextFormat(Qt::PlainText);
     }
 };
+
+// Qt's page setup stacks the paper, the orientation beside the margins, and the pages per sheet, and stands 510
+// pixels tall, taller than a screen at twice the scale of 1000 pixels has room for. Here the pages per sheet go under
+// the orientation and the margins, which stand side by side, with the preview of the page beside them all. The
+// layout is known by its names; one that is not found is left as Qt has it.
+void lay_out_in_three_columns(QPageSetupDialog& dialog) {
+    auto* grid = dialog.findChild<QGridLayout*>("gridLayout_3");
+    auto* units = dialog.findChild<QLayout*>("horizontalLayout_4");
+    auto* paper = dialog.findChild<QWidget*>("groupBox_2");
+    auto* orientation = dialog.findChild<QWidget*>("groupBox_3");
+    auto* margins = dialog.findChild<QWidget*>("groupBox");
+    auto* pages_per_sheet = dialog.findChild<QWidget*>("pagesPerSheetButtonGroup");
+    auto* preview = dialog.findChild<QWidget*>("preview");
+    if (!grid || !units || !paper || !orientation || !margins || !pages_per_sheet || !preview) return;
+    for (QWidget* part : {paper, orientation, margins, pages_per_sheet, preview}) {
+        if (grid->indexOf(part) < 0) return;
+    }
+    if (grid->indexOf(units) < 0) return;
+    grid->removeItem(units);
+    for (QWidget* part : {paper, orientation, margins, pages_per_sheet, preview}) grid->removeWidget(part);
+    grid->addLayout(units, 0, 0, 1, 3);
+    grid->addWidget(paper, 1, 0, 1, 3);
+    grid->addWidget(orientation, 2, 0);
+    grid->addWidget(margins, 2, 1);
+    grid->addWidget(pages_per_sheet, 3, 0, 1, 2);
+    grid->addWidget(preview, 2, 2, 2, 1);
+}
 
 }  // namespace
 
@@ -333,6 +361,7 @@ void QtScreen::printer_setup() {
     FilesByName names;
     QPageSetupDialog dialog(&printer(), top_view());
     names.cover(dialog);
+    lay_out_in_three_columns(dialog);
     if (show_box(dialog) == QDialog::Accepted) page_layout_ = printer().pageLayout();
 }
 
