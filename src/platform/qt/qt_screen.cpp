@@ -128,6 +128,22 @@ struct MessageBox : QMessageBox {
         // A text may quote a product code, and that must not be taken for markup. The box sizes itself to the
         // text, and wraps a long one; a least width of its label would keep it from doing so.
         setTextFormat(Qt::PlainText);
+        keep_room_for_the_title();
+    }
+
+    // A window manager draws the title over the box in a bold face, beside the program's icon and up to three
+    // buttons, each about a line of text square, with margins between, and cuts a title that lacks the room. Qt
+    // widens a box for its title by too little for that, so a notice of a few words showed "…" for its title.
+    void keep_room_for_the_title() {
+        auto* grid = qobject_cast<QGridLayout*>(layout());
+        if (!grid) return;
+        QFont bold = font();
+        bold.setBold(true);
+        constexpr int lines_beside_the_title = 8;
+        const int width = QFontMetrics(bold).horizontalAdvance(windowTitle()) +
+                          lines_beside_the_title * fontMetrics().height() - grid->contentsMargins().left() -
+                          grid->contentsMargins().right();
+        grid->addItem(new QSpacerItem(width, 0), grid->rowCount(), 0, 1, grid->columnCount());
     }
 };
 
