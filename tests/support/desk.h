@@ -49,11 +49,13 @@ private:
     Answer ask(const Question& question) override;
     std::optional<std::string> choose_file(const FileRequest& request) override { return hands_.choose(request, file); }
     bool browse(const std::string& /*address*/) override { return false; }
-    bool print(const Printout& /*printout*/, const MayWrite& /*may_write*/) override { return false; }
+    bool print(const Printout& printout, const MayWrite& may_write) override {
+        return hands_.print(printout, may_write);
+    }
     bool write_pdf(const Printout& printout, const std::string& path) override {
         return hands_.write_pdf(printout, path);
     }
-    void printer_setup() override {}
+    void printer_setup() override { hands_.printer_setup(); }
 
     Hands& hands_;
     ScratchFolder folder_;

@@ -19,6 +19,9 @@ public:
     // An empty path cancels.
     virtual std::optional<std::string> choose(const FileRequest& request, const std::string& path) = 0;
     virtual bool write_pdf(const Printout& printout, const std::string& path) = 0;
+    // The print dialog and the page setup, which are cancelled.
+    virtual bool print(const Printout& printout, const MayWrite& may_write) = 0;
+    virtual void printer_setup() = 0;
     virtual void screenshot(Window& window, const std::string& path) = 0;
 
     virtual void press(Button& button) = 0;

@@ -14,6 +14,8 @@ public:
         return path.empty() ? std::nullopt : std::optional(path);
     }
     bool write_pdf(const Printout& /*printout*/, const std::string& /*path*/) override { return true; }
+    bool print(const Printout& /*printout*/, const MayWrite& /*may_write*/) override { return false; }
+    void printer_setup() override {}
     void screenshot(Window& /*window*/, const std::string& /*path*/) override {}
 
     void press(Button& button) override { gesture::press(button); }

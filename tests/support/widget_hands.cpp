@@ -94,6 +94,16 @@ bool WidgetHands::write_pdf(const Printout& printout, const std::string& path) {
     return screen_.write_pdf(printout, path);
 }
 
+bool WidgetHands::print(const Printout& printout, const MayWrite& may_write) {
+    screen_.respond = [](QDialog& box) { box.reject(); };
+    return screen_.print(printout, may_write);
+}
+
+void WidgetHands::printer_setup() {
+    screen_.respond = [](QDialog& box) { box.reject(); };
+    screen_.printer_setup();
+}
+
 void WidgetHands::screenshot(Window& window, const std::string& path) {
     if (!view_of(window).grab().save(qt::to_qt(path), "PNG")) throw std::runtime_error("cannot write " + path);
 }

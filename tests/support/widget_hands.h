@@ -13,6 +13,8 @@ public:
     Answer answer(const Question& question, Answer wish) override;
     std::optional<std::string> choose(const FileRequest& request, const std::string& path) override;
     bool write_pdf(const Printout& printout, const std::string& path) override;
+    bool print(const Printout& printout, const MayWrite& may_write) override;
+    void printer_setup() override;
     void screenshot(Window& window, const std::string& path) override;
 
     void press(Button& button) override;

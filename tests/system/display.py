@@ -6,6 +6,8 @@ import subprocess
 import tempfile
 import time
 
+from Xlib import X, display as xdisplay
+
 # Seconds within which a window shows or goes.
 PATIENCE = 60
 
@@ -83,3 +85,15 @@ class VirtualDisplay:
             if time.monotonic() > deadline:
                 raise AssertionError(f"{keys} in {title} opens and closes nothing: {before}. Xvfb: {self.said()}")
             time.sleep(0.1)
+
+
+def pixels(display, x, y, width, height):
+    """What the screen shows in that rectangle, window frames included: rows of (red, green, blue)."""
+    connection = xdisplay.Display(display.name)
+    try:
+        data = connection.screen().root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF).data
+    finally:
+        connection.close()
+    # The virtual display keeps 24 bits of colour in 32, blue first.
+    at = [[4 * (row * width + column) for column in range(width)] for row in range(height)]
+    return [[(data[place + 2], data[place + 1], data[place]) for place in line] for line in at]

@@ -156,6 +156,44 @@ TEST_F(Look, AReportOfWorkDoneLooksUnlikeAReasonWhyItFailed) {
     EXPECT_NE(colour(), done);
 }
 
+// Refused a file that is the database under another name, deep in folders, the clerk reads the reason too: a status
+// too long for its window gives up its middle to "…", and shows whole in its tool tip. A wider window shows more.
+TEST(LongStatus, GivesUpItsMiddleToAnEllipsis) {
+    WidgetHands hands;
+    const ScratchFolder folder;
+    Desk desk{hands, folder.file("books.db")};
+    const std::string place = folder.file("各仓库出入库汇总资料/二〇二四年第一季度月末盘点备份");
+    std::filesystem::create_directories(place);
+    desk.file = place + "/入库单综合查询导出.xlsx";
+    std::filesystem::create_hard_link(folder.file("books.db"), desk.file);
+    desk.open("w_input_list");
+    desk.query_all("cb_query");
+    desk.click("cb_saveas");
+    const QString whole = qt::to_qt("不能写入 " + desk.file + "：它是程序正在使用的数据库文件");
+    ASSERT_EQ(qt::to_qt(desk.status()), whole);
+
+    qt::WindowView& view = hands.view_of(desk.top());
+    const QLabel& line = view.status_line();
+    std::vector<QString> shown;
+    for (const int width : {view.minimumSizeHint().width(), view.screen()->availableGeometry().width()}) {
+        view.resize(width, view.height());
+        QApplication::processEvents();
+        const QString text = shown.emplace_back(line.text());
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_LE(line.fontMetrics().horizontalAdvance(text), line.contentsRect().width());
+        if (text == whole) {
+            EXPECT_EQ(line.toolTip().toStdString(), "");
+        } else {
+            const QStringList parts = text.split("…");
+            ASSERT_EQ(parts.size(), 2);
+            EXPECT_TRUE(whole.startsWith(parts[0]));
+            EXPECT_TRUE(whole.endsWith(parts[1]));
+            EXPECT_EQ(line.toolTip().toStdString(), whole.toStdString());
+        }
+    }
+    EXPECT_GT(shown[1].size(), shown[0].size());
+}
+
 // Qt's file dialog writes its dates by the system's locale, which the environment names as English.
 TEST(QtsOwnDialogs, WriteInChinese) {
     WidgetHands hands;

@@ -1,7 +1,8 @@
 // At a display scale of 2, a screen of 1600 × 1000 pixels holds 800 × 500 logical ones. Every window and dialog fits
 // such a screen, with each control whole and in sight: a row of buttons goes on in a second line, and a form puts
-// fewer fields in a line.
+// fewer fields in a line. So do Qt's own boxes and dialogs that the windows open, with each of their buttons.
 
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 
@@ -35,9 +36,33 @@ protected:
         desk.in_dialog = [this](Window& dialog) {
             look_at(dialog);
             if (dialog.name() == "w_condition2") return desk.click("cb_ok");
+            // The page setup, Qt's print dialog and the file dialog for a PDF, each cancelled.
+            if (dialog.name() == "w_print") {
+                for (const char* button : {"cb_setup", "cb_ok", "cb_pdf"}) desk.click(button);
+            }
             gesture::close(dialog);
             if (dialog.is_open()) desk.click("cb_cancel");
         };
+        hands.looking = [this](QDialog& box) { look_at(box); };
+    }
+
+    // Shown as Qt lays it out, a box of Qt's own stands on the screen, with every button whole inside it.
+    void look_at(QDialog& box) {
+        const std::string title = box.windowTitle().toStdString();
+        SCOPED_TRACE(title);
+        boxes_looked_at.push_back(title);
+        const QRect room = box.screen()->availableGeometry();
+        EXPECT_TRUE(room.contains(box.geometry()))
+            << "at " << box.x() << ", " << box.y() << ", " << box.width() << " × " << box.height();
+        EXPECT_LE(box.minimumSizeHint().width(), small_screen.width());
+        EXPECT_LE(box.minimumSizeHint().height(), small_screen.height());
+        for (const QPushButton* button : box.findChildren<QPushButton*>()) {
+            if (!button->isVisibleTo(&box)) continue;
+            const QRect place(button->mapTo(&box, QPoint()), button->size());
+            EXPECT_TRUE(box.rect().contains(place))
+                << button->text().toStdString() << " stands at " << place.x() << ", " << place.y() << " to "
+                << place.right() << ", " << place.bottom();
+        }
     }
 
     // Shrunk to the small screen, or as far as it goes, the window shows every control whole.
@@ -77,6 +102,7 @@ protected:
     WidgetHands hands;
     Desk desk{hands};
     std::vector<std::string> looked_at;
+    std::vector<std::string> boxes_looked_at;
 };
 
 TEST_F(SmallScreen, EveryWindowFits) {
@@ -95,6 +121,7 @@ TEST_F(SmallScreen, EveryWindowFits) {
     open_and_look("w_check_start");
     open_and_look("w_check_end");
     open_and_look("w_check_print");
+    desk.click("cb_7");
     desk.click("cb_5");
     desk.click("cb_9");
 
@@ -149,6 +176,8 @@ TEST_F(SmallScreen, EveryWindowFits) {
                                 "w_sort",
                                 "w_sort",
                                 "w_sort"}));
+    std::ranges::sort(boxes_looked_at);
+    EXPECT_EQ(boxes_looked_at, (Texts{"另存为PDF", "打印", "页面设置", "页面设置"}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "platform/qt/to_qt.h"
@@ -67,13 +68,10 @@ public:
         const CellLook look = look_of(dw_, model_, index, option.palette);
         painter->fillRect(option.rect, look.fill);
 
-        QRect cell = option.rect;
-        if (look.button) {
-            paint_button(*painter, option);
-            cell.setRight(button_in(option.rect).left() - 1);
-        }
+        const QRect cell = beside_button(option, look.button);
+        if (look.button) paint_button(*painter, option);
         if (!look.text.isEmpty()) {
-            const QRect room = cell.adjusted(margin(option), 0, -margin(option), 0);
+            const QRect room = text_room(option, look.button);
             const std::size_t column = model_.column_at(index);
             const Qt::Alignment side = dw_.definition().columns[column].is_number() ? Qt::AlignRight : Qt::AlignLeft;
             painter->setPen((look.selected ? option.palette.highlightedText() : option.palette.text()).color());
@@ -90,8 +88,32 @@ public:
         return option.fontMetrics.size(Qt::TextSingleLine, index.data().toString()) + QSize(2 * margin(option) + 1, 0);
     }
 
+    // A cell too narrow for its text shows it whole in a tool tip; a cell that shows it whole shows none.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() != QEvent::ToolTip) return QAbstractItemDelegate::helpEvent(event, view, option, index);
+        const QString text = index.data().toString();
+        const int room = text_room(option, has_button(dw_, model_.column_at(index))).width();
+        if (option.fontMetrics.elidedText(text, Qt::ElideRight, room) == text) {
+            QToolTip::hideText();
+        } else {
+            QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+        }
+        return true;
+    }
+
 private:
     static int margin(const QStyleOptionViewItem& option) { return option.fontMetrics.height() / 5; }
+
+    static QRect beside_button(const QStyleOptionViewItem& option, bool button) {
+        QRect cell = option.rect;
+        if (button) cell.setRight(button_in(option.rect).left() - 1);
+        return cell;
+    }
+
+    static QRect text_room(const QStyleOptionViewItem& option, bool button) {
+        return beside_button(option, button).adjusted(margin(option), 0, -margin(option), 0);
+    }
 
     static void paint_button(QPainter& painter, const QStyleOptionViewItem& option) {
         QStyleOptionButton button;

@@ -1,8 +1,10 @@
 #include "platform/qt/qt_screen.h"
 
+#include <langinfo.h>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QGridLayout>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPageSetupDialog>
@@ -10,6 +12,7 @@
 #include <QPrintDialog>
 #include <QStyle>
 #include <QTranslator>
+#include <clocale>
 #include <iostream>
 
 #include "platform/desktop.h"
@@ -72,13 +75,24 @@ private:
 
 // Qt's own dialogs write dates, sizes and names by the system's locale, which Qt reads from the environment once,
 // when it is first asked. The program is Chinese on any machine, so it is asked now, before the application starts.
-// The C library's locale stays the machine's, which Qt sets as the application starts: a locale that the machine
-// lacks would leave the C library unable to encode the window titles that older window managers and taskbars read.
-// The programs it starts keep the machine's locale too.
+// The programs it starts keep the machine's locale.
 void read_chinese_system_locale() {
     const EnvironmentSetting locale("LC_ALL", "zh_CN.UTF-8");
     const EnvironmentSetting languages("LANGUAGE", "zh_CN");
     static_cast<void>(QLocale::system());
+}
+
+// Qt hands each window title to Xlib as UTF-8, and Xlib encodes it for WM_NAME, which taskbars, older window
+// managers and accessibility tools read, by the C library's character set. The application has just set the C
+// library's locale from the environment; where that names plain ASCII (C, POSIX), another character set, or a locale
+// that the machine lacks, which leaves C, Xlib would take each byte of UTF-8 for a character of Latin-1, and label
+// the garble STRING. Characters are UTF-8 in this program whatever the machine's language, so the character set is
+// made so; numbers, dates and messages keep the machine's locale.
+void encode_characters_as_utf8() {
+    const std::string_view characters = nl_langinfo(CODESET);
+    if (characters == "UTF-8") return;
+    // The C library has C.UTF-8 built in, whatever locales the machine has.
+    std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
 std::unique_ptr<QApplication> start_application() {
@@ -89,6 +103,7 @@ std::unique_ptr<QApplication> start_application() {
     read_chinese_system_locale();
     auto application = std::make_unique<QApplication>(argc, argv.data());
     qInstallMessageHandler(usual);
+    encode_characters_as_utf8();
 
     QApplication::setStyle(new FocusStyle);
     application->installEventFilter(new LeastSizes(application.get()));
@@ -113,8 +128,51 @@ struct MessageBox : QMessageBox {
         // A text may quote a product code, and that must not be taken for markup. The box sizes itself to the
         // text, and wraps a long one; a least width of its label would keep it from doing so.
         setTextFormat(Qt::PlainText);
+        keep_room_for_the_title();
+    }
+
+    // A window manager draws the title over the box in a bold face, beside the program's icon and up to three
+    // buttons, each about a line of text square, with margins between, and cuts a title that lacks the room. Qt
+    // widens a box for its title by too little for that, so a notice of a few words showed "…" for its title.
+    void keep_room_for_the_title() {
+        auto* grid = qobject_cast<QGridLayout*>(layout());
+        if (!grid) return;
+        QFont bold = font();
+        bold.setBold(true);
+        constexpr int lines_beside_the_title = 8;
+        const int width = QFontMetrics(bold).horizontalAdvance(windowTitle()) +
+                          lines_beside_the_title * fontMetrics().height() - grid->contentsMargins().left() -
+                          grid->contentsMargins().right();
+        grid->addItem(new QSpacerItem(width, 0), grid->rowCount(), 0, 1, grid->columnCount());
     }
 };
+
+// Qt's page setup stacks the paper, the orientation beside the margins, and the pages per sheet, and stands 510
+// pixels tall, taller than a screen at twice the scale of 1000 pixels has room for. Here the pages per sheet go under
+// the orientation and the margins, which stand side by side, with the preview of the page beside them all. The
+// layout is known by its names; one that is not found is left as Qt has it.
+void lay_out_in_three_columns(QPageSetupDialog& dialog) {
+    auto* grid = dialog.findChild<QGridLayout*>("gridLayout_3");
+    auto* units = dialog.findChild<QLayout*>("horizontalLayout_4");
+    auto* paper = dialog.findChild<QWidget*>("groupBox_2");
+    auto* orientation = dialog.findChild<QWidget*>("groupBox_3");
+    auto* margins = dialog.findChild<QWidget*>("groupBox");
+    auto* pages_per_sheet = dialog.findChild<QWidget*>("pagesPerSheetButtonGroup");
+    auto* preview = dialog.findChild<QWidget*>("preview");
+    if (!grid || !units || !paper || !orientation || !margins || !pages_per_sheet || !preview) return;
+    for (QWidget* part : {paper, orientation, margins, pages_per_sheet, preview}) {
+        if (grid->indexOf(part) < 0) return;
+    }
+    if (grid->indexOf(units) < 0) return;
+    grid->removeItem(units);
+    for (QWidget* part : {paper, orientation, margins, pages_per_sheet, preview}) grid->removeWidget(part);
+    grid->addLayout(units, 0, 0, 1, 3);
+    grid->addWidget(paper, 1, 0, 1, 3);
+    grid->addWidget(orientation, 2, 0);
+    grid->addWidget(margins, 2, 1);
+    grid->addWidget(pages_per_sheet, 3, 0, 1, 2);
+    grid->addWidget(preview, 2, 2, 2, 1);
+}
 
 }  // namespace
 
@@ -319,6 +377,7 @@ void QtScreen::printer_setup() {
     FilesByName names;
     QPageSetupDialog dialog(&printer(), top_view());
     names.cover(dialog);
+    lay_out_in_three_columns(dialog);
     if (show_box(dialog) == QDialog::Accepted) page_layout_ = printer().pageLayout();
 }
 

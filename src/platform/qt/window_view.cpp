@@ -25,13 +25,30 @@ Qt::WindowFlags frame_for(const WindowLook& look) {
 
 }  // namespace
 
+void ElidedLabel::set_whole_text(const QString& text) {
+    whole_ = text;
+    elide();
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+// The room is known without a layout, so a text that is shown from inside a wait is cut as it should be.
+void ElidedLabel::elide() {
+    const QString shown = fontMetrics().elidedText(whole_, Qt::ElideMiddle, contentsRect().width());
+    setText(shown);
+    setToolTip(shown == whole_ ? QString() : whole_);
+}
+
 WindowView::WindowView(Window& window, Stage& stage, QWidget* parent)
     : QWidget(parent, frame_for(window.look())),
       window_(window.shared_from_this()),
       stage_(stage),
       status_line_(new QStatusBar),
       status_sign_(new QLabel),
-      status_text_(new QLabel) {
+      status_text_(new ElidedLabel) {
     const WindowLook& look = window.look();
     setWindowTitle(to_qt(look.title));
     if (look.modal) setWindowModality(Qt::ApplicationModal);
@@ -144,10 +161,9 @@ void WindowView::show_status_now(const std::string& status, StatusLook look) {
 // colour behind a sign of information.
 void WindowView::show_status(const std::string& status, StatusLook look) {
     const QString text = to_qt(status);
-    if (text == status_text_->text() && look == status_look_) return;
+    if (text == status_text_->whole_text() && look == status_look_) return;
     status_look_ = look;
-    status_text_->setText(text);
-    status_text_->setToolTip(text);
+    status_text_->set_whole_text(text);
     QPalette colours = status_line_->palette();
     if (look == StatusLook::done) colours.setColor(QPalette::WindowText, QColor(0x1e, 0x6b, 0x2a));
     if (look == StatusLook::reason) colours.setColor(QPalette::WindowText, QColor(0xa3, 0x30, 0x00));

@@ -13,6 +13,20 @@ namespace stockbook::qt {
 // A reason why something was not done, a report of work done, or word that the program is waiting.
 enum class StatusLook { reason, done, waiting };
 
+// One line of text that gives up its middle to "…" where it is too long for its room, keeping what it begins with
+// and the reason that a status ends with, and then shows whole in its tool tip.
+class ElidedLabel final : public QLabel {
+public:
+    void set_whole_text(const QString& text);
+    const QString& whole_text() const { return whole_; }
+
+private:
+    void resizeEvent(QResizeEvent* event) override;
+    void elide();
+
+    QString whole_;
+};
+
 // Draws a window from its layout.
 class WindowView final : public QWidget {
 public:
@@ -24,7 +38,7 @@ public:
     void show_status_now(const std::string& status, StatusLook look);
     // Null for a control that is hidden.
     ControlView* view_of(const Control& control) const;
-    const QLabel& status_line() const { return *status_text_; }
+    const ElidedLabel& status_line() const { return *status_text_; }
 
 private:
     void closeEvent(QCloseEvent* event) override;
@@ -44,7 +58,7 @@ private:
     std::map<const Control*, ControlView*> views_;
     QStatusBar* status_line_;
     QLabel* status_sign_;
-    QLabel* status_text_;
+    ElidedLabel* status_text_;
     StatusLook status_look_ = StatusLook::reason;
 };
 
