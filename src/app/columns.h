@@ -17,6 +17,7 @@ public:
     Spec editable() const { return with(&Column::editable, true); }
     Spec hidden() const { return with(&Column::width, 0); }
     Spec with_button() const { return with(&Column::has_button, true); }
+    Spec ascii_code() const { return with(&Column::ascii_code, true); }
     Spec decimals(int count) const { return with(&Column::decimals, count); }
     Spec initially(Value value) const { return with(&Column::initial, std::move(value)); }
     Spec choices(std::shared_ptr<CodeTable> codes) const { return with(&Column::codes, std::move(codes)); }

@@ -19,7 +19,7 @@ Columns operator+(Columns first, const Columns& second) {
     return first;
 }
 
-const Spec product_id = text("product_id", "产品代码", 12);
+const Spec product_id = text("product_id", "产品代码", 12).ascii_code();
 const Spec name = text("name", "产品名称", 16);
 const Spec model = text("model", "型号", 7);
 const Spec specs = text("specs", "规格", 7);
@@ -33,11 +33,11 @@ const Spec validday_date = moment("validday_date", "有效期至");
 const Spec stock_qty = quantity("qty", "库存数量");
 const Spec stock_price = money("price", "成本价");
 const Spec bprice = money("bprice", "指导进价");
-const Spec depart_id = text("depart_id", "部门", 6);
+const Spec depart_id = text("depart_id", "部门", 6).ascii_code();
 const Spec stat_flag = text("stat_flag", "状态", 6).choices(CodeTable::parse("未审核\t0/已审核\t1/被红冲\t2/红冲\t3/"));
 
 Spec depot(const std::shared_ptr<CodeTable>& depots, std::string column = "depot_id", std::string label = "仓库") {
-    return text(std::move(column), std::move(label), 12).choices(depots);
+    return text(std::move(column), std::move(label), 12).choices(depots).ascii_code();
 }
 
 Value line_amount(const RowRef& line) {

@@ -43,8 +43,9 @@ std::string Column::edit_text(const Value& value) const {
 }
 
 std::optional<Value> Column::parse(std::string_view text) const {
-    if (!codes || codes->read || text.empty()) return Value::parse(type, text);
-    const auto* entry = codes->meant_by(trimmed(text));
+    const std::string typed = ascii_code ? half_width(text) : std::string(text);
+    if (!codes || codes->read || typed.empty()) return Value::parse(type, typed);
+    const auto* entry = codes->meant_by(trimmed(typed));
     return entry ? std::optional(entry->value) : std::nullopt;
 }
 

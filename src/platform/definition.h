@@ -48,6 +48,9 @@ struct Column {
     std::string source;
     Value initial;
     std::shared_ptr<CodeTable> codes;
+    // Holds codes, which are read in their ASCII forms whatever the input method's mode; the ideographic space is a
+    // blank like any other. Other texts, such as names, stay as they are typed.
+    bool ascii_code = false;
     // Works the cell out from the others of its row.
     std::function<Value(const RowRef&)> computed;
     // Names the column whose sum over all rows this one gives. A definition has at most one such.

@@ -89,6 +89,11 @@ void Desktop::dispatch(Window& window, const std::function<void()>& action) {
     status_ = {};
     Window* const outer = std::exchange(acting_, &window);
     guarded(action);
+    // Every open window, since a dialog's answer changes the one that opened it; but only once the outermost action is
+    // over, for a dialog's own actions come while the handler that opened it is still at work.
+    for (const std::shared_ptr<Window>& each : outer ? std::vector<std::shared_ptr<Window>>() : windows_) {
+        if (each->is_open()) guarded([&each] { each->after_action(); });
+    }
     acting_ = outer;
 }
 

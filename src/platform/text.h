@@ -15,6 +15,33 @@ inline std::string trimmed(std::string_view text) {
     return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
+// A Chinese input method in full-width mode types "２０", "３．５", "－２" and "Ａ１" for what the keys mean: the
+// full-width forms of the ASCII characters, and the ideographic space. This gives the ASCII characters.
+inline std::string half_width(std::string_view text) {
+    std::string plain;
+    plain.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto byte = [&](std::size_t offset) { return static_cast<unsigned char>(text[at + offset]); };
+        if (at + 2 < text.size() && byte(0) == 0xe3 && byte(1) == 0x80 && byte(2) == 0x80) {
+            plain += ' ';
+            at += 2;
+            continue;
+        }
+        // U+FF01 to U+FF5E, each 0xfee0 above its ASCII character: EF BC 81 to EF BC BF, and EF BD 80 to EF BD 9E.
+        if (at + 2 < text.size() && byte(0) == 0xef && (byte(1) == 0xbc || byte(1) == 0xbd) &&
+            (byte(2) & 0xc0) == 0x80) {
+            const unsigned code = ((byte(1) & 0x3fu) << 6 | (byte(2) & 0x3fu)) + 0xf000u;
+            if (code >= 0xff01 && code <= 0xff5e) {
+                plain += static_cast<char>(code - 0xfee0);
+                at += 2;
+                continue;
+            }
+        }
+        plain += text[at];
+    }
+    return plain;
+}
+
 // The length in half-width characters: a Chinese character counts two.
 inline int text_width(std::string_view text) {
     int width = 0;

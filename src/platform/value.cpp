@@ -17,33 +17,6 @@ std::optional<Value> if_any(const std::optional<T>& parsed) {
     return Value(*parsed);
 }
 
-// A Chinese input method in full-width mode types "２０", "３．５" and "－２" for the numbers that the keys mean: the
-// full-width forms of the ASCII characters, and the ideographic space.
-std::string half_width(std::string_view text) {
-    std::string plain;
-    plain.reserve(text.size());
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const auto byte = [&](std::size_t offset) { return static_cast<unsigned char>(text[at + offset]); };
-        if (at + 2 < text.size() && byte(0) == 0xe3 && byte(1) == 0x80 && byte(2) == 0x80) {
-            plain += ' ';
-            at += 2;
-            continue;
-        }
-        // U+FF01 to U+FF5E, each 0xfee0 above its ASCII character: EF BC 81 to EF BC BF, and EF BD 80 to EF BD 9E.
-        if (at + 2 < text.size() && byte(0) == 0xef && (byte(1) == 0xbc || byte(1) == 0xbd) &&
-            (byte(2) & 0xc0) == 0x80) {
-            const unsigned code = ((byte(1) & 0x3fu) << 6 | (byte(2) & 0x3fu)) + 0xf000u;
-            if (code >= 0xff01 && code <= 0xff5e) {
-                plain += static_cast<char>(code - 0xfee0);
-                at += 2;
-                continue;
-            }
-        }
-        plain += text[at];
-    }
-    return plain;
-}
-
 std::optional<long> parse_integer(std::string_view text) {
     long integer = 0;
     const auto [end, error] = std::from_chars(text.begin(), text.end(), integer);

@@ -78,6 +78,9 @@ protected:
     // Whether the window may close.
     virtual bool closequery() { return true; }
     virtual void closed() {}
+    // After each action of the clerk's, in this window or in any other, before the screen shows its outcome: a window
+    // brings what it works out of its rows in step with whatever the action changed in them.
+    virtual void after_action() {}
 
 private:
     friend class Control;

@@ -29,6 +29,10 @@ BEHAVIOUR = """[Behavior]
 ActiveByDefault=True
 ShareInputState=No
 """
+# Shift+Space toggles full-width mode, where the addon for it is enabled.
+FULL_WIDTH = """[Hotkey]
+0=Shift+space
+"""
 # Just what typing pinyin needs, and the window of candidates beside the cell.
 ADDONS = "xcb,dbus,dbusfrontend,keyboard,pinyin,punctuation,classicui"
 CANDIDATES = "Fcitx5 Input Window"
@@ -44,9 +48,10 @@ def wait_for(what, condition):
 
 
 class ClerkDesktop:
-    """Openbox and fcitx5 on the display, on a session bus of their own, until `stop` or the end of the test."""
+    """Openbox and fcitx5 on the display, on a session bus of their own, until `stop` or the end of the test. `addons`
+    are fcitx5's besides the ones that typing pinyin needs."""
 
-    def __init__(self, test, display):
+    def __init__(self, test, display, addons=()):
         self.display = display
         self._processes = []
         test.addCleanup(self.stop)
@@ -54,12 +59,14 @@ class ClerkDesktop:
         (home / "fcitx5").mkdir()
         (home / "fcitx5" / "profile").write_text(PROFILE)
         (home / "fcitx5" / "config").write_text(BEHAVIOUR)
+        (home / "fcitx5" / "conf").mkdir()
+        (home / "fcitx5" / "conf" / "fullwidth.conf").write_text(FULL_WIDTH)
 
         bus = self._start(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE)
         self.environment = {"DISPLAY": display.name, "DBUS_SESSION_BUS_ADDRESS": bus.stdout.readline().strip()}
         self._start(["openbox", "--sm-disable"], env=os.environ | self.environment)
         wait_for("openbox manages the screen", lambda: "window id" in self._root_property("_NET_SUPPORTING_WM_CHECK"))
-        self._start(["fcitx5", "--disable=all", f"--enable={ADDONS}"],
+        self._start(["fcitx5", "--disable=all", f"--enable={','.join([ADDONS, *addons])}"],
                     env=os.environ | self.environment | {"XDG_CONFIG_HOME": str(home), "HOME": str(home)})
         wait_for("fcitx5 answers", lambda: self.input_method_state() is not None)
 

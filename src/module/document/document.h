@@ -51,6 +51,8 @@ public:
 
     void new_header();
     void write_total() const;
+    // Whatever has changed the lines, a key, a dialog's answer or a picker's, the header's amount is their total.
+    void keep_total() const;
 
     // These two throw the Refusal of the first rule that fails.
     virtual void checkmaster();

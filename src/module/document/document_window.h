@@ -43,6 +43,7 @@ protected:
     void reload_document();
 
     bool closequery() override;
+    void after_action() override { document->keep_total(); }
 
     const DocumentKind& kind;
     const DocumentWindowValues& values;

@@ -84,7 +84,6 @@ Verdict Document::figure_typed(const RowRef& line, std::string_view column) {
         open_pack_unit_dialog(line);
         return Verdict::reject;
     }
-    write_total();
     return Verdict::accept;
 }
 
@@ -161,6 +160,17 @@ void Document::lines_left() const {
 
 void Document::write_total() const {
     if (has_header()) header().set("amt", dw_product.rowcount() > 0 ? dw_product.get(1, "sum_amt") : Decimal(0));
+}
+
+// Only where the lines have changed, and the amount differs from their total: lines as they were retrieved leave the
+// amount as it is stored, and a header without one stands for nothing yet. A new document's last line leaves no
+// change behind when it is deleted.
+void Document::keep_total() const {
+    if (!has_header()) return;
+    const bool emptied = dw_product.rowcount() == 0 && dw_master.is_new(dw_master.getrow());
+    if (!emptied && !dw_product.has_changes()) return;
+    const Value total = dw_product.rowcount() > 0 ? dw_product.get(1, "sum_amt") : Value(Decimal(0));
+    if (header()["amt"].decimal().value_or(0) != total.decimal().value_or(0)) write_total();
 }
 
 }  // namespace stockbook

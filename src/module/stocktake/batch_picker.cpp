@@ -6,9 +6,8 @@
 namespace stockbook {
 
 BatchPicker::BatchPicker(Host& its_host, st_parms parms)
-    : HostedWindow(
-          its_host, "w_checkbatchno_select",
-          {.title = "选择产品批次", .width = 2263, .height = 1612, .modal = true, .title_bar = TitleBar::bare}),
+    : HostedWindow(its_host, "w_checkbatchno_select",
+                   {.title = "选择产品批次", .width = 2263, .height = 1612, .modal = true}),
       ist_parm(std::move(parms)),
       cb_ok(*this, "cb_ok", {.text = "确定(&O)", .tooltip = "按SHIFT或CTRL键可一次选择多个批次", .is_default = true},
             [this] { ok(); }),

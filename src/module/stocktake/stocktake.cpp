@@ -162,7 +162,6 @@ private:
     void work_out_amount(const RowRef& line) const {
         const auto amount = difference(line);
         line.set("amt", amount ? amount->rounded(2) : Value());
-        write_total();
     }
 
     Verdict figure_typed(const RowRef& line, std::string_view /*column*/) override {
@@ -170,10 +169,7 @@ private:
         return Verdict::accept;
     }
 
-    void pack_unit_answered(const RowRef& line) override {
-        line.set("amt", difference(line));
-        write_total();
-    }
+    void pack_unit_answered(const RowRef& line) override { line.set("amt", difference(line)); }
 
     void check_line(const RowRef& line) override {
         if (realqty(line).is_null()) {

@@ -94,7 +94,8 @@ void CellEditor::show_column(std::size_t column_index) {
 void CellEditor::paintEvent(QPaintEvent* event) {
     QLineEdit::paintEvent(event);
     const auto& codes = column().codes;
-    const auto* entry = codes && codes->read && is_current() ? codes->with_value(text().toStdString()) : nullptr;
+    const auto typed = codes && codes->read && is_current() ? column().parse(text().toStdString()) : std::nullopt;
+    const auto* entry = typed ? codes->with_value(*typed) : nullptr;
     if (!entry) return;
     QPainter painter(this);
     painter.setPen(palette().placeholderText().color());
@@ -169,12 +170,15 @@ std::optional<std::string> CellEditor::choose_code() {
     return chosen->data().toString().toStdString();
 }
 
+// The calendar starts from the day that Enter would take the text for, however it is typed.
 std::optional<std::string> CellEditor::choose_date() {
-    const auto present = DateTime::parse(text().trimmed().toStdString());
+    const auto typed = column().parse(text().toStdString());
+    const auto day = typed ? typed->date() : std::nullopt;
+    const auto moment = typed ? typed->as<DateTime>() : std::nullopt;
     QMenu menu(this);
     auto* calendar = new QCalendarWidget;
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    if (present) calendar->setSelectedDate(QDate::fromString(to_qt(present->date.text()), Qt::ISODate));
+    if (day) calendar->setSelectedDate(QDate::fromString(to_qt(day->text()), Qt::ISODate));
     auto* holder = new QWidgetAction(&menu);
     holder->setDefaultWidget(calendar);
     menu.addAction(holder);
@@ -190,7 +194,7 @@ std::optional<std::string> CellEditor::choose_date() {
         calendar, [calendar] { calendar->setFocus(); }, Qt::QueuedConnection);
     menu.exec(mapToGlobal(rect().bottomLeft()));
     if (!chosen) return {};
-    return column().type == Type::datetime && present ? DateTime{*chosen, present->time}.text() : chosen->text();
+    return moment ? DateTime{*chosen, moment->time}.text() : chosen->text();
 }
 
 }  // namespace stockbook::qt

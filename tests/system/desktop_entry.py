@@ -1,0 +1,161 @@
+"""What a clerk types and presses in the document windows on a Chinese desktop, where only the real display shows it.
+
+Pinyin is on, and Shift+Space toggles its full-width mode, in which the keys 1 0 0 1 type "１００１". Esc and the window
+manager's close button are the display's own, and so is the calendar that F4 opens.
+"""
+
+import os
+import pathlib
+import re
+import signal
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from clerk_desktop import ClerkDesktop, wait_for
+from display import PATIENCE, VirtualDisplay
+
+PROGRAM = os.environ["STOCKBOOK_PROGRAM"]
+REPLAY = os.environ["STOCKBOOK_REPLAY"]
+
+# 2002 is costed batch by batch, so a counting line of it opens the batch picker.
+PRODUCTS = """
+sql insert into Tproduct (product_id, name, aboutprice, bprice) values ('1001', '垫圈', '0', '2'), ('2002', '胶水', '1', '5')
+sql insert into Tbatch_stock (depot_id, batchno, product_id, qty, price) values ('01', 'A', '2002', '3', '4')
+"""
+RECEIPT = "入库单录入"
+COUNTING_SHEET = "盘点单录入"
+PICKER = "选择产品批次"
+
+
+class DesktopEntry(unittest.TestCase):
+    def setUp(self):
+        self.folder = pathlib.Path(self.enterContext(tempfile.TemporaryDirectory()))
+        self.database = self.folder / "stock.db"
+        subprocess.run([REPLAY, "--database", self.database, "-"], input=PRODUCTS, text=True, check=True)
+        # As in the composition's test, a desktop on which pinyin does not come on is started again.
+        for _ in range(5):
+            self.display = VirtualDisplay(self)
+            self.desktop = ClerkDesktop(self, self.display, addons=["fullwidth"])
+            environment = os.environ | self.desktop.program_environment() | {"HOME": str(self.folder)}
+            environment.pop("XDG_CONFIG_HOME", None)
+            program = subprocess.Popen([PROGRAM, "--database", self.database], cwd=self.folder, env=environment)
+            self.addCleanup(program.wait)
+            self.addCleanup(program.send_signal, signal.SIGKILL)
+            self.display.window("Stockbook")
+            if self.desktop.pinyin_comes_on():
+                return
+            print("pinyin does not come on: the desktop starts again", file=sys.stderr)
+            program.send_signal(signal.SIGKILL)
+            program.wait()
+            self.desktop.stop()
+            self.display.stop()
+        self.fail("pinyin does not come on")
+
+    def open(self, tabs, title):
+        """Opens the window of the main window's button that is so many tabs from the first, with pinyin on in it."""
+        self.display.step("Stockbook", "Tab " * tabs + "space")
+        self.display.window(title)
+        self.assertTrue(self.desktop.pinyin_comes_on())
+
+    def type(self, *keys):
+        self.display.xdotool("key", "--delay", "100", *keys)
+
+    def books(self, select):
+        books = sqlite3.connect(self.database)
+        try:
+            return books.execute(select).fetchall()
+        finally:
+            books.close()
+
+    def save(self, title):
+        self.display.step(title, "alt+s")
+        wait_for("the save's notice", lambda: self.display.window("提示"))
+        self.type("Return")
+
+    def test_a_code_typed_in_full_width_is_the_product_and_is_stored_as_such(self):
+        self.open(0, RECEIPT)
+        # From the depot through the header's fields to the first line's code.
+        self.desktop.keys(RECEIPT, "Return Return Return Return")
+        self.type("shift+space", "1", "0", "0", "1", "shift+space", "Return")
+        self.save(RECEIPT)
+        self.assertEqual(self.books("select product_id, qty, price from Tinput_product"), [("1001", "1", "2")])
+
+    def test_the_calendar_opens_at_the_day_typed_in_words_and_full_width(self):
+        self.open(0, RECEIPT)
+        # ２０２４年５月８日: 年 is the first of its candidates, and 月 the fourth.
+        self.desktop.keys(RECEIPT, "Return")
+        self.type("shift+space", "2", "0", "2", "4", "n", "i", "a", "n", "space", "5", "y", "u", "e", "4", "8", "r", "i",
+                  "space", "shift+space")
+        # F4 waits, as any key does, for what is composed to reach the cell.
+        wait_for("the composition ends", lambda: self.desktop.candidates() is None)
+        popups = self.popups()
+        self.type("F4")
+        wait_for("the calendar", lambda: self.popups() - popups)
+        # The calendar takes the focus a moment after it shows, and Enter takes its day.
+        time.sleep(1)
+        self.type("Return")
+        wait_for("the calendar goes", lambda: not self.popups() - popups)
+        self.type("Return", "Return", "Return", "1", "0", "0", "1", "Return")
+        self.save(RECEIPT)
+        self.assertEqual(self.books("select inputdate from Tinput"), [("2024-05-08 00:00:00",)])
+
+    def popups(self):
+        """The program's menus that show, the calendar among them. Qt names a window without a title after the program,
+        and the window manager does not list a menu, so the display's own tree is read."""
+        tree = self.x_window_info("-root", "-children")
+        return {window for window in re.findall(r'^\s+(0x[0-9a-f]+) "stockbook": \("stockbook"', tree, re.MULTILINE)
+                if "Map State: IsViewable" in self.x_window_info("-id", window)}
+
+    def x_window_info(self, *words):
+        return subprocess.run(["xwininfo", *words], env=self.display.environment(), capture_output=True, text=True,
+                              check=True, timeout=PATIENCE).stdout
+
+    def open_batch_picker(self):
+        """Opens a counting sheet and types 2002 on its first line, counted as 4."""
+        self.open(9, COUNTING_SHEET)
+        # From the depot by way of the handler to the first line's code, and on to its count.
+        self.desktop.keys(COUNTING_SHEET, "Return Return Return")
+        self.type("4", "shift+Tab", "2", "0", "0", "2", "Return")
+        self.display.window(PICKER)
+
+    def assert_picker_leaves_the_line_without_a_batch(self):
+        wait_for("the picker goes", lambda: not [name for _, name in self.display.windows() if name == PICKER])
+        # Enter has gone on to the count. The line needs its production date, which comes after the cost and the
+        # product's number.
+        self.desktop.keys(COUNTING_SHEET, "Return Return Return 2 0 2 4 0 1 0 1 Return")
+        self.save(COUNTING_SHEET)
+        self.assertEqual(self.books("select product_id, batchno, accountqty, realqty from Tcheck_product"),
+                         [("2002", "1", "0", "4")])
+
+    def test_esc_closes_the_counting_sheets_batch_picker_with_nothing_chosen(self):
+        self.open_batch_picker()
+        self.desktop.keys(PICKER, "Escape")
+        self.assert_picker_leaves_the_line_without_a_batch()
+
+    def test_the_close_button_closes_the_counting_sheets_batch_picker_with_nothing_chosen(self):
+        self.open_batch_picker()
+        picker = self.display.window(PICKER)
+        x, y, width = self.geometry(picker)
+        _, right, top, _ = self.frame_extents(picker)
+        # The close button is the last in the title bar, which lies in the frame above the window.
+        self.display.xdotool("mousemove", str(x + width + right - 12), str(y - top // 2), "click", "1")
+        self.assert_picker_leaves_the_line_without_a_batch()
+
+    def geometry(self, window):
+        """Where the window's inside begins on the screen, and its width."""
+        info = self.x_window_info("-id", window)
+        return [int(re.search(rf"{name}: +(-?[0-9]+)", info)[1])
+                for name in ("Absolute upper-left X", "Absolute upper-left Y", "Width")]
+
+    def frame_extents(self, window):
+        shown = subprocess.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], env=self.display.environment(),
+                               capture_output=True, text=True, check=True, timeout=PATIENCE).stdout
+        return [int(word) for word in shown.split("=")[1].split(",")]
+
+
+if __name__ == "__main__":
+    unittest.main()
