@@ -2,11 +2,13 @@
 
 import os
 import pathlib
+import signal
 import subprocess
+import sys
 import tempfile
 import time
 
-from display import PATIENCE
+from display import PATIENCE, VirtualDisplay
 
 # The input method starts with pinyin on in every program, as a Chinese clerk has it.
 PROFILE = """[Groups/0]
@@ -136,3 +138,27 @@ class ClerkDesktop:
         words = self.display.xdotool("getwindowgeometry", shown[-1])
         x, y = words[words.index("Position:") + 1].split(",")
         return int(x), int(y)
+
+
+def start_with_pinyin(test, program, database, folder, addons=(), first_steps=lambda desktop: None):
+    """Starts the program on a clerk's desktop and takes `first_steps` there, until pinyin comes on in what they open.
+    Now and then a desktop starts on which pinyin never comes on, whatever the program does (here about one in ten),
+    and the clerk logs in again, up to five times. Returns the display and the desktop."""
+    for _ in range(5):
+        display = VirtualDisplay(test)
+        desktop = ClerkDesktop(test, display, addons=addons)
+        environment = os.environ | desktop.program_environment() | {"HOME": str(folder)}
+        environment.pop("XDG_CONFIG_HOME", None)
+        started = subprocess.Popen([program, "--database", database], cwd=folder, env=environment)
+        test.addCleanup(started.wait)
+        test.addCleanup(started.send_signal, signal.SIGKILL)
+        display.window("Stockbook")
+        first_steps(desktop)
+        if desktop.pinyin_comes_on():
+            return display, desktop
+        print("pinyin does not come on: the desktop starts again", file=sys.stderr)
+        started.send_signal(signal.SIGKILL)
+        started.wait()
+        desktop.stop()
+        display.stop()
+    test.fail("pinyin does not come on")

@@ -6,15 +6,12 @@ moves goes on composing in the next cell, and the next Enter commits the letters
 
 import os
 import pathlib
-import signal
 import sqlite3
 import subprocess
-import sys
 import tempfile
 import unittest
 
-from clerk_desktop import ClerkDesktop, wait_for
-from display import VirtualDisplay
+from clerk_desktop import start_with_pinyin, wait_for
 
 PROGRAM = os.environ["STOCKBOOK_PROGRAM"]
 REPLAY = os.environ["STOCKBOOK_REPLAY"]
@@ -31,28 +28,11 @@ class Composition(unittest.TestCase):
         self.folder = pathlib.Path(self.enterContext(tempfile.TemporaryDirectory()))
         self.database = self.folder / "stock.db"
         subprocess.run([REPLAY, "--database", self.database, "-"], input=PRODUCTS, text=True, check=True)
-        # Now and then a desktop starts on which pinyin never comes on, whatever the program does (here about one
-        # in ten), and the clerk logs in again.
-        for _ in range(5):
-            self.display = VirtualDisplay(self)
-            self.desktop = ClerkDesktop(self, self.display)
-            environment = os.environ | self.desktop.program_environment() | {"HOME": str(self.folder)}
-            environment.pop("XDG_CONFIG_HOME", None)
-            program = subprocess.Popen([PROGRAM, "--database", self.database], cwd=self.folder, env=environment)
-            self.addCleanup(program.wait)
-            self.addCleanup(program.send_signal, signal.SIGKILL)
-            # 产品资料 is the second button from the end.
-            self.display.window("Stockbook")
-            self.desktop.keys("Stockbook", "shift+Tab shift+Tab space")
-            self.display.window("产品资料")
-            if self.desktop.pinyin_comes_on():
-                return
-            print("pinyin does not come on: the desktop starts again", file=sys.stderr)
-            program.send_signal(signal.SIGKILL)
-            program.wait()
-            self.desktop.stop()
-            self.display.stop()
-        self.fail("pinyin does not come on in 产品资料")
+        # 产品资料 is the second button from the end.
+        self.display, self.desktop = start_with_pinyin(
+            self, PROGRAM, self.database, self.folder,
+            first_steps=lambda desktop: (desktop.keys("Stockbook", "shift+Tab shift+Tab space"),
+                                         desktop.display.window("产品资料")))
 
     def compose(self, letters):
         """Types pinyin in the cell that has the focus, and returns where its candidates show, just under the text."""

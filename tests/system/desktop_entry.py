@@ -7,16 +7,14 @@ manager's close button are the display's own, and so is the calendar that F4 ope
 import os
 import pathlib
 import re
-import signal
 import sqlite3
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
 
-from clerk_desktop import ClerkDesktop, wait_for
-from display import PATIENCE, VirtualDisplay
+from clerk_desktop import start_with_pinyin, wait_for
+from display import PATIENCE
 
 PROGRAM = os.environ["STOCKBOOK_PROGRAM"]
 REPLAY = os.environ["STOCKBOOK_REPLAY"]
@@ -36,24 +34,7 @@ class DesktopEntry(unittest.TestCase):
         self.folder = pathlib.Path(self.enterContext(tempfile.TemporaryDirectory()))
         self.database = self.folder / "stock.db"
         subprocess.run([REPLAY, "--database", self.database, "-"], input=PRODUCTS, text=True, check=True)
-        # As in the composition's test, a desktop on which pinyin does not come on is started again.
-        for _ in range(5):
-            self.display = VirtualDisplay(self)
-            self.desktop = ClerkDesktop(self, self.display, addons=["fullwidth"])
-            environment = os.environ | self.desktop.program_environment() | {"HOME": str(self.folder)}
-            environment.pop("XDG_CONFIG_HOME", None)
-            program = subprocess.Popen([PROGRAM, "--database", self.database], cwd=self.folder, env=environment)
-            self.addCleanup(program.wait)
-            self.addCleanup(program.send_signal, signal.SIGKILL)
-            self.display.window("Stockbook")
-            if self.desktop.pinyin_comes_on():
-                return
-            print("pinyin does not come on: the desktop starts again", file=sys.stderr)
-            program.send_signal(signal.SIGKILL)
-            program.wait()
-            self.desktop.stop()
-            self.display.stop()
-        self.fail("pinyin does not come on")
+        self.display, self.desktop = start_with_pinyin(self, PROGRAM, self.database, self.folder, addons=["fullwidth"])
 
     def open(self, tabs, title):
         """Opens the window of the main window's button that is so many tabs from the first, with pinyin on in it."""
