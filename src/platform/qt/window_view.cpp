@@ -92,11 +92,12 @@ void WindowView::add_menus(QBoxLayout& frame) {
 
 void WindowView::add(QLayout& into, const Layout& layout) {
     const int share = layout.grows ? 1 : 0;
+    // Layouts are wrapping rows and stacks alone.
     auto* row = dynamic_cast<WrappingRow*>(&into);
-    auto& stack = static_cast<QBoxLayout&>(into);
-    const auto put = [&](QWidget* widget) { row ? row->add_widget(widget, share) : stack.addWidget(widget, share); };
+    QBoxLayout* stack = row ? nullptr : &dynamic_cast<QBoxLayout&>(into);
+    const auto put = [&](QWidget* widget) { row ? row->add_widget(widget, share) : stack->addWidget(widget, share); };
     if (layout.kind == Layout::Kind::nothing) return;
-    if (layout.kind == Layout::Kind::stretch) return row ? row->add_stretch() : stack.addStretch(1);
+    if (layout.kind == Layout::Kind::stretch) return row ? row->add_stretch() : stack->addStretch(1);
     if (layout.kind == Layout::Kind::control) {
         ControlView* view = views_[layout.control] = make_view(*layout.control);
         return put(view->widget());
@@ -109,7 +110,7 @@ void WindowView::add(QLayout& into, const Layout& layout) {
 
     QLayout* inner = layout.kind == Layout::Kind::row ? static_cast<QLayout*>(new WrappingRow) : new QVBoxLayout;
     if (layout.caption.empty()) {
-        row ? row->add_layout(inner, share) : stack.addLayout(inner, share);
+        row ? row->add_layout(inner, share) : stack->addLayout(inner, share);
     } else {
         auto* group = new QGroupBox(to_qt(layout.caption));
         group->setLayout(inner);
