@@ -760,7 +760,7 @@ private:
     TextMap<std::array<std::string, 2>> statements_;
     // The statements that are sent many rows, with their parameters numbered.
     TextMap<std::string> numbered_;
-    // How the statement that is waited for is known to be answered or stopped.
+    // What can be learnt, while the statement is waited for, of whether its backend has stopped.
     std::optional<Liveness> liveness_;
     // The name of the connection's session, which the server shows.
     std::string mark_;
