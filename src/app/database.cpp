@@ -119,10 +119,6 @@ bool holds_anything(Transaction& sqlca) {
     return !find.empty() && sqlca.select_row(find).has_value();
 }
 
-bool is_url(const std::string& path_or_url) {
-    return names_postgres(path_or_url);
-}
-
 // Several workstations may find the database empty at the same moment.
 void first_start(Transaction& sqlca, const std::string& first_user) {
     UnitOfWork work(sqlca);
@@ -137,11 +133,11 @@ void first_start(Transaction& sqlca, const std::string& first_user) {
 }  // namespace
 
 std::unique_ptr<Connection> connect(const std::string& path_or_url) {
-    return is_url(path_or_url) ? connect_postgres(path_or_url) : connect_sqlite(path_or_url);
+    return names_postgres(path_or_url) ? connect_postgres(path_or_url) : connect_sqlite(path_or_url);
 }
 
 FoundDatabase find_database(const std::string& path_or_url, bool may_make_folder) {
-    const bool is_missing_file = !is_url(path_or_url) && !path_or_url.starts_with("file:") &&
+    const bool is_missing_file = !names_postgres(path_or_url) && !path_or_url.starts_with("file:") &&
                                  path_or_url != ":memory:" && !std::filesystem::exists(path_or_url);
     if (is_missing_file) {
         const auto folder = std::filesystem::absolute(path_or_url).parent_path();
@@ -150,8 +146,8 @@ FoundDatabase find_database(const std::string& path_or_url, bool may_make_folder
         }
         return {.is_empty = true};
     }
-    FoundDatabase found{
-        .sqlca = Transaction(is_url(path_or_url) ? connect_postgres(path_or_url) : connect_sqlite(path_or_url, false))};
+    FoundDatabase found{.sqlca = Transaction(names_postgres(path_or_url) ? connect_postgres(path_or_url)
+                                                                         : connect_sqlite(path_or_url, false))};
     Transaction& sqlca = *found.sqlca;
     found.is_empty = !has_schema(sqlca);
     if (found.is_empty && holds_anything(sqlca)) {
@@ -162,7 +158,8 @@ FoundDatabase find_database(const std::string& path_or_url, bool may_make_folder
 }
 
 Transaction open_database(const std::string& path_or_url, const std::string& first_user) {
-    if (!is_url(path_or_url)) std::filesystem::create_directories(std::filesystem::absolute(path_or_url).parent_path());
+    if (!names_postgres(path_or_url))
+        std::filesystem::create_directories(std::filesystem::absolute(path_or_url).parent_path());
     Transaction sqlca(connect(path_or_url));
     prepare_database(sqlca, first_user);
     return sqlca;

@@ -6,7 +6,8 @@
 
 namespace stockbook {
 
-// A `postgresql://` URL, or else the path of a SQLite file, which is created when it is missing.
+// A PostgreSQL database as libpq names it (a `postgresql://` URL, or keywords), or else the path of a SQLite file,
+// which is created when it is missing.
 std::unique_ptr<Connection> connect(const std::string& path_or_url);
 
 // A database as a start finds it, before anything is written to it.
