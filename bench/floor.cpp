@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <stdexcept>
@@ -52,6 +53,17 @@ void register_figures(sqlite3* database) {
          [](sqlite3_context* context, int, sqlite3_value** a) {
              give(context, figures::same(text_of(a[0]), text_of(a[1])));
          }},
+        {"figure_above_zero", 1,
+         [](sqlite3_context* context, int, sqlite3_value** a) {
+             const auto below = figures::negative(text_of(a[0]));
+             const auto zero = figures::same(text_of(a[0]), "0");
+             give(context, below && zero ? std::optional<bool>(!*below && !*zero) : std::nullopt);
+         }},
+        {"figure_not_negative", 1,
+         [](sqlite3_context* context, int, sqlite3_value** a) {
+             const auto below = figures::negative(text_of(a[0]));
+             give(context, below ? std::optional<bool>(!*below) : std::nullopt);
+         }},
         // The figure itself, unless it is below zero.
         {"not_below_zero", 1,
          [](sqlite3_context* context, int, sqlite3_value** a) {
@@ -63,6 +75,43 @@ void register_figures(sqlite3* database) {
     for (const auto& [name, arguments, function] : functions) {
         sqlite3_create_function_v2(database, name, arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, function,
                                    nullptr, nullptr, nullptr);
+    }
+}
+
+// A value of COPY's text format as it stands, and its escapes undone.
+char unescaped_letter(char letter) {
+    switch (letter) {
+        case 'b': return '\b';
+        case 'f': return '\f';
+        case 'n': return '\n';
+        case 'r': return '\r';
+        case 't': return '\t';
+        case 'v': return '\v';
+        default: return letter;
+    }
+}
+
+// Keeps the values of one row of COPY's text format, which ends in a newline. Escapes other than a letter's or a
+// backslash's do not occur in the values that the lists select.
+void keep_copied(std::string_view row, Kept& kept, std::string& unescaped) {
+    if (row.ends_with('\n')) row.remove_suffix(1);
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(row.find('\t', start), row.size());
+        const std::string_view value = row.substr(start, end - start);
+        if (value == "\\N") {
+            kept.add(nullptr, 0);
+        } else if (value.find('\\') == std::string_view::npos) {
+            kept.add(value.data(), value.size());
+        } else {
+            unescaped.clear();
+            for (std::size_t at = 0; at < value.size(); ++at) {
+                unescaped.push_back(value[at] == '\\' && at + 1 < value.size() ? unescaped_letter(value[++at])
+                                                                               : value[at]);
+            }
+            kept.add(unescaped.data(), unescaped.size());
+        }
+        if (end == row.size()) return;
+        start = end + 1;
     }
 }
 
@@ -147,27 +196,23 @@ public:
         };
     }
 
-    // Row by row, as they arrive, so that the whole result is never held twice.
+    // Copied out in COPY's text format, row by row as they arrive, so that the whole result is never held twice.
     Kept keep(const std::string& sql) override {
         PGconn* connection = connection_.get();
-        if (!PQsendQuery(connection, sql.c_str()) || !PQsetSingleRowMode(connection)) {
-            throw std::runtime_error(PQerrorMessage(connection));
-        }
+        const std::unique_ptr<PGresult, void (*)(PGresult*)> start(
+            PQexec(connection, ("copy (" + sql + ") to stdout").c_str()), PQclear);
+        if (PQresultStatus(start.get()) != PGRES_COPY_OUT) throw std::runtime_error(PQerrorMessage(connection));
         Kept kept;
-        std::string failure;
-        while (PGresult* result = PQgetResult(connection)) {
-            const std::unique_ptr<PGresult, void (*)(PGresult*)> owner(result, PQclear);
-            if (PQresultStatus(result) == PGRES_SINGLE_TUPLE) {
-                ++kept.rows;
-                for (int column = 0; column < PQnfields(result); ++column) {
-                    kept.add(PQgetisnull(result, 0, column) ? nullptr : PQgetvalue(result, 0, column),
-                             static_cast<std::size_t>(PQgetlength(result, 0, column)));
-                }
-            } else if (PQresultStatus(result) != PGRES_TUPLES_OK) {
-                failure = PQerrorMessage(connection);
-            }
+        std::string unescaped;
+        char* row = nullptr;
+        int size = 0;
+        while ((size = PQgetCopyData(connection, &row, 0)) > 0) {
+            const std::unique_ptr<char, void (*)(void*)> owner(row, PQfreemem);
+            ++kept.rows;
+            keep_copied({row, static_cast<std::size_t>(size)}, kept, unescaped);
         }
-        if (!failure.empty()) throw std::runtime_error(failure);
+        if (size == -2) throw std::runtime_error(PQerrorMessage(connection));
+        fetch(PQgetResult(connection), {});
         return kept;
     }
 

@@ -44,7 +44,7 @@ public:
     // Parameters are written $1, $2, … in the order of their first use. A statement that returns rows and is given
     // no `Each` reads every value all the same.
     virtual Statement prepare(const std::string& sql) = 0;
-    // Runs a select and keeps all its values, as a list does.
+    // Runs a select and keeps all its values, as a list does, by the fastest way that the database has.
     virtual Kept keep(const std::string& sql) = 0;
     // Sends these lines, tab-separated as PostgreSQL's COPY reads them, to a COPY … FROM STDIN; returns its count.
     virtual std::size_t copy(const std::string& sql, const std::string& data) = 0;

@@ -1,0 +1,104 @@
+#include "bench.h"
+
+#include <stdexcept>
+
+#include "module/receipt/receipt.h"
+#include "module/stocktake/stocktake.h"
+#include "module/transfer/transfer.h"
+
+namespace stockbook::bench {
+namespace {
+
+std::string numbers(int count) {
+    return "with recursive n (i) as (select 100001 union all select i + 1 from n where i < " +
+           std::to_string(100'000 + count) + ") ";
+}
+
+}  // namespace
+
+Bench::Bench(std::string database_address, std::string workbook_folder)
+    : database(std::move(database_address)),
+      workbooks(std::move(workbook_folder)),
+      on_postgres(desk.host().sqlca().connection().login().has_value()) {
+    desk.sql(numbers(products) +
+             "insert into Tproduct (product_id, name, model, specs, unit, aboutprice, bprice, price, lname, sname) "
+             "select 'P' || i, '不锈钢内六角螺丝' || i, 'M6', '20mm', '个', '0', '8', '12', '五金', '小类' || i % 200 "
+             "from n");
+    for (const std::string depot : {"01", "02"}) {
+        desk.sql("insert into Tbatch_stock (depot_id, batchno, product_id, qty, price) select '" + depot +
+                 "', '000000000000', product_id, '1000', '8' from Tproduct");
+    }
+}
+
+void Bench::settle() {
+    desk.sql(on_postgres ? "vacuum analyze" : "pragma wal_checkpoint(truncate)");
+}
+
+void Bench::expect(std::string_view notice) {
+    if (desk.said.empty() || desk.said.back() != notice) {
+        throw std::runtime_error("expected " + std::string(notice) +
+                                 (desk.said.empty() ? "" : ", not " + desk.said.back()) + "; " + desk.status());
+    }
+    desk.said.clear();
+}
+
+std::string Bench::texts(const std::string& select) {
+    std::string texts;
+    floor->prepare(select)({}, [&texts](Floor::Row row) {
+        for (const std::string_view cell : row) texts.append(cell.data() ? cell : "NULL").push_back('|');
+        texts.push_back('\n');
+    });
+    return texts;
+}
+
+std::string Bench::figure_columns(const DocumentKind& kind) {
+    return &kind == &stocktake ? "accountqty, oprice, realqty, nprice"
+           : &kind == &receipt ? "qty, price"
+                               : "qty, price, cprice";
+}
+
+void Bench::store_document(const DocumentKind& kind, int lines, bool audited) {
+    const std::string table(kind.table);
+    const std::string own = std::string(kind.key) + " = 'X'";
+    const bool counted = &kind == &stocktake;
+    const bool two_depots = &kind == &transfer;
+    const std::string own_lines = " where product_id <= 'P" + std::to_string(100'000 + lines) + "'";
+    desk.close_all();
+    desk.sql("update Tbatch_stock set qty = '1000', price = '8'" + own_lines);
+    for (const std::string& each : {table, table + "_product"}) desk.sql("delete from " + each + " where " + own);
+    desk.sql("delete from Toperlog");
+    desk.sql("insert into " + table + " (" + std::string(kind.key) + ", stat_flag, duty_person, " +
+             (two_depots ? "sdepot_id, ddepot_id" : "depot_id") + ") values ('X', '" + (audited ? "1" : "0") +
+             "', '管理员', " + (two_depots ? "'01', '02'" : "'01'") + ")");
+    const std::string values = counted             ? "'1000', '8', '997', '7.5'"
+                               : &kind == &receipt ? "'3', '7.5'"
+                                                   : "'3', '7.5', '8'";
+    desk.sql("insert into " + table + "_product (" + std::string(kind.key) +
+             ", serial_no, product_id, name, model, specs, unit, aboutprice, batchno, " + figure_columns(kind) +
+             ") select 'X', cast(substr(product_id, 2) as integer) - 100000, product_id, name, model, specs, unit, "
+             "'0', '000000000000', " +
+             values + " from Tproduct" + own_lines + " order by product_id");
+    settle();
+}
+
+void Bench::make_many_receipts() {
+    desk.close_all();
+    if (desk.sql("select count(*) from Tinput where input_id like 'KI202301%'").front() == "100000") return;
+    desk.sql(numbers(100'000) +
+             "insert into Tinput (input_id, stat_flag, depot_id, depart_id, duty_person, oper_person, inputdate, "
+             "createdate, amt) select 'KI202301' || i, '1', '01', 'D1', '管理员', '管理员', '2023-01-05 10:00:00', "
+             "'2023-01-05 10:00:00', '45' from n");
+    desk.sql(numbers(200'000) +
+             "insert into Tinput_product (input_id, serial_no, product_id, name, model, specs, unit, batchno, qty, "
+             "price) select 'KI202301' || ((i + 100001) / 2), i % 2 + 1, 'P' || (100001 + i % 50000), "
+             "'不锈钢内六角螺丝' || i, 'M6', '20mm', '个', '000000000000', '3', '7.5' from n");
+    const std::string lines =
+        desk.sql(
+                "select count(distinct input_id) || ' ' || count(*) from Tinput_product where input_id like "
+                "'KI202301%'")
+            .front();
+    if (lines != "100000 200000") throw std::runtime_error("the receipts have these numbers and lines: " + lines);
+    settle();
+}
+
+}  // namespace stockbook::bench

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "floor.h"
+#include "measure.h"
+#include "module/document/document_kind.h"
+#include "support/desk.h"
+#include "support/widget_hands.h"
+
+namespace stockbook::bench {
+
+inline constexpr int products = 100'000;
+inline constexpr int large = 20'000;
+inline constexpr int most = 100'000;
+// The most rows that a workbook of the kind that the import reads can hold, and a round number below.
+inline constexpr int widest_workbook = 60'000;
+inline constexpr std::string_view pooled = "000000000000";
+
+// What every case works on: a database of 100,000 products, each with stock in depots 01 and 02, the program's
+// workstation, and the floor's own connection.
+class Bench {
+public:
+    Bench(std::string database, std::string workbooks);
+
+    // What is measured must not pay for the rows that were written to set it up.
+    void settle();
+    // The program's last notice must be this one.
+    void expect(std::string_view notice);
+    // The rounds of a case's common size; its largest size has three.
+    int rounds() const { return on_postgres ? 5 : 11; }
+    // The rows of a select as the database holds their texts, a line each, read through the floor's connection.
+    std::string texts(const std::string& select);
+    // The document "X" of this kind, audited or not, on stock as it was at the start, and no entry in the log.
+    void store_document(const DocumentKind& kind, int lines, bool audited);
+    // The figures that the lines of a document of this kind hold.
+    static std::string figure_columns(const DocumentKind& kind);
+    // 100,000 audited receipts of two lines each, unless they are there already.
+    void make_many_receipts();
+
+    const std::string database;
+    const std::string workbooks;
+    std::unique_ptr<test::Hands> hands = test::make_plain_hands();
+    test::WidgetHands widgets;
+    test::Desk desk{*hands, database};
+    std::unique_ptr<Floor> floor = Floor::open(database);
+    const bool on_postgres;
+};
+
+// The cases, each beside the floors that it is held against.
+void postings(Bench& bench);
+void audit_among_many(Bench& bench);
+void imports(Bench& bench);
+void saves(Bench& bench);
+void neighbour(Bench& bench);
+void frames(Bench& bench);
+void list(Bench& bench);
+void stocktake_report(Bench& bench);
+
+}  // namespace stockbook::bench

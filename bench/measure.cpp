@@ -1,0 +1,89 @@
+#include "measure.h"
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+namespace stockbook::bench {
+namespace {
+
+void print_ratio(const std::string& name, double figure, const char* unit, const char* base_name, double base,
+                 const Times& ratios, double limit) {
+    const double ratio = figure / base;
+    std::printf("%-46s %9.2f %s  %-10s %9.2f %s  %5.2f x", name.c_str(), figure, unit, base_name, base, unit, ratio);
+    if (!ratios.empty()) {
+        std::printf("  (%4.2f-%4.2f, %2zu rounds)", std::ranges::min(ratios), std::ranges::max(ratios), ratios.size());
+    }
+    if (limit > 0) std::printf("  at most %.2f%s", limit, ratio <= limit ? "" : "  MISSED");
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+double milliseconds_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double timed(const std::function<void()>& action) {
+    const auto start = Clock::now();
+    action();
+    return milliseconds_since(start);
+}
+
+double median(Times times) {
+    std::ranges::sort(times);
+    const std::size_t middle = times.size() / 2;
+    return times.size() % 2 == 1 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
+}
+
+Times repeated(int runs, const std::function<double()>& measure) {
+    Times times(static_cast<std::size_t>(runs));
+    std::ranges::generate(times, measure);
+    return times;
+}
+
+void report(const std::string& name, const Times& figure, const Times& base, const char* base_name, double limit) {
+    Times ratios;
+    for (std::size_t round = 0; round < std::min(figure.size(), base.size()); ++round) {
+        ratios.push_back(figure[round] / base[round]);
+    }
+    print_ratio(name, median(figure), "ms", base_name, median(base), ratios, limit);
+}
+
+void report_growth(const std::string& name, const Times& larger, const Times& smaller, const Times& floor_larger,
+                   const Times& floor_smaller, double limit) {
+    const double floor_growth = median(floor_larger) / median(floor_smaller);
+    Times ratios;
+    for (const double each : larger) ratios.push_back(each / median(smaller) / floor_growth);
+    print_ratio(name, median(larger) / median(smaller), "x ", "floor's", floor_growth, ratios, limit);
+}
+
+void report_memory(const std::string& name, const Times& figure, const Times& base, double limit) {
+    print_ratio(name, median(figure), "MB", "floor", median(base), {}, limit);
+}
+
+double megabytes(std::string_view figure) {
+    std::ifstream status("/proc/self/status");
+    for (std::string word; status >> word;) {
+        if (double kilobytes = 0; word == figure && status >> kilobytes) return kilobytes * 1024 / 1e6;
+    }
+    throw std::runtime_error("cannot read the memory");
+}
+
+double forget_peak_memory() {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << 5;
+    return megabytes("VmRSS:");
+}
+
+void expect_rows(std::size_t rows, std::size_t expected, const std::string& what) {
+    if (rows != expected) {
+        throw std::runtime_error(what + ": " + std::to_string(rows) + " rows, not " + std::to_string(expected));
+    }
+}
+
+}  // namespace stockbook::bench
