@@ -81,7 +81,8 @@ public:
 
     // Appends a row, which becomes current.
     RowRef insertrow();
-    // Makes room for this many rows in all, so that rows appended up to there move none of the others.
+    // Makes room for this many rows in all: appending rows up to there allocates nothing for the list of rows, though
+    // each new row still allocates its cells.
     void reserve(int rows) { rows_.reserve(static_cast<std::size_t>(std::max(rows, 0))); }
     // The next row becomes current, else the last.
     void deleterow(int row);
