@@ -104,12 +104,12 @@ const Value& key_part(const StockKey& key, std::size_t part) {
 }  // namespace
 
 void StockTable::find_all(const std::vector<StockKey>& keys,
-                          const std::function<void(std::size_t, StockFigures)>& found) {
+                          const std::function<void(std::size_t, StockFigures, Value)>& found) {
     const SentRows sent(keys.size(), 3, [&keys](std::size_t row, std::size_t part) -> const Value& {
         return key_part(keys[row], part);
     });
     look_up_rows(host_.sqlca(), stock_rows, sent, [&found](std::size_t place, Record& row) {
-        found(place, {row[0].decimal(), row[1].decimal()});
+        found(place, {row[0].decimal(), row[1].decimal()}, std::move(row[2]));
     });
 }
 
