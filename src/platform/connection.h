@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -191,10 +192,22 @@ struct Dialect {
     std::string (*new_keys)(std::string_view table, std::string_view key) = nullptr;
 };
 
+// The state of a database's content as one connection sees it.
+struct ContentMark {
+    std::uint64_t version = 0;
+    std::int64_t changes = 0;
+
+    bool operator==(const ContentMark&) const = default;
+};
+
 // One database behind its own library. Every failure is a DatabaseError.
 class Connection {
 public:
     virtual ~Connection() = default;
+
+    // Two equal marks, the later taken within a unit of work, tell that nothing in the database has changed in
+    // between, neither by this connection nor by any other. Nothing where the database cannot tell.
+    virtual std::optional<ContentMark> content_mark() { return {}; }
 
     // Returns the number of rows written. A statement with arguments is prepared once and kept.
     virtual long run(std::string_view sql, Arguments arguments, const RecordSink& sink) = 0;

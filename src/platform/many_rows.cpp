@@ -41,25 +41,33 @@ std::string match(const Dialect& dialect, std::string_view table, const Match& f
 }
 
 // Where the rows differ in their last key alone, and it is a text, a database may find them as a set of texts.
-bool as_set_of_texts(const Dialect& dialect, const LookUp& look_up, const std::vector<Record>& keys) {
+bool as_set_of_texts(const Dialect& dialect, const LookUp& look_up, const SentRows& keys) {
     if (dialect.in_texts.empty()) return false;
     if (!std::ranges::all_of(look_up.keys, [](const SentColumn& key) { return key.type == Type::text; })) return false;
-    const Record& first = keys.front();
-    return std::ranges::all_of(keys, [&first](const Record& row) {
-        return row.back().as_text() && std::equal(row.begin(), row.end() - 1, first.begin());
-    });
+    const std::size_t last = keys.columns() - 1;
+    for (std::size_t row = 0; row < keys.rows(); ++row) {
+        if (!keys(row, last).as_text()) return false;
+        for (std::size_t column = 0; column < last; ++column) {
+            if (row > 0 && keys(row, column) != keys(0, column)) return false;
+        }
+    }
+    return true;
 }
 
 // A text that the keys name twice has its places chained behind the last.
-void look_up_texts(Transaction& transaction, const LookUp& look_up, const std::string& columns,
-                   const std::vector<Record>& keys, const std::function<void(std::size_t, Record&)>& found) {
+void look_up_texts(Transaction& transaction, const LookUp& look_up, const std::string& columns, const SentRows& keys,
+                   const std::function<void(std::size_t, Record&)>& found) {
+    const std::size_t last = keys.columns() - 1;
     std::unordered_map<std::string_view, std::size_t> last_place;
-    std::vector<std::size_t> earlier_place(keys.size(), no_place);
-    std::vector<Record> texts;
-    for (std::size_t each = 0; each < keys.size(); ++each) {
-        const auto [place, is_new] = last_place.try_emplace(*keys[each].back().as_text(), each);
+    last_place.reserve(keys.rows());
+    std::vector<std::size_t> earlier_place(keys.rows(), no_place);
+    std::vector<const Value*> texts;
+    texts.reserve(keys.rows());
+    for (std::size_t each = 0; each < keys.rows(); ++each) {
+        const Value& text = keys(each, last);
+        const auto [place, is_new] = last_place.try_emplace(*text.as_text(), each);
         if (is_new) {
-            texts.push_back({keys[each].back()});
+            texts.push_back(&text);
         } else {
             earlier_place[each] = std::exchange(place->second, each);
         }
@@ -69,9 +77,13 @@ void look_up_texts(Transaction& transaction, const LookUp& look_up, const std::s
     Record arguments;
     for (std::size_t key = 0; key + 1 < look_up.keys.size(); ++key) {
         where += "t." + std::string(look_up.keys[key].name) + " = ? and ";
-        arguments.push_back(keys.front()[key]);
+        arguments.push_back(keys(0, key));
     }
-    arguments.push_back(std::move(dialect.row_arguments({texts, 1}).front()));
+    arguments.push_back(std::move(
+        dialect
+            .row_arguments({texts.size(), 1,
+                            [&texts](std::size_t row, std::size_t /*column*/) -> const Value& { return *texts[row]; }})
+            .front()));
     const std::string_view text_column = look_up.keys.back().name;
     transaction.select("select " + columns + "t." + std::string(text_column) + " from " + std::string(look_up.table) +
                            " t where " + where + "t." + std::string(text_column) + std::string(dialect.in_texts),
@@ -194,7 +206,13 @@ std::vector<Value> new_keys(Transaction& transaction, std::string_view table, st
 
 void look_up_rows(Transaction& transaction, const LookUp& look_up, const std::vector<Record>& keys,
                   const std::function<void(std::size_t place, Record& row)>& found) {
-    if (keys.empty()) return;
+    look_up_rows(transaction, look_up, SentRows(keys, look_up.keys.size()), found);
+}
+
+void look_up_rows(Transaction& transaction, const LookUp& look_up, const SentRows& keys,
+                  const std::function<void(std::size_t place, Record& row)>& found) {
+    assert(keys.columns() == look_up.keys.size());
+    if (keys.rows() == 0) return;
     const Dialect& dialect = transaction.connection().dialect();
     std::string columns;
     for (const std::string_view column : look_up.columns) columns += "t." + std::string(column) + ", ";
@@ -211,9 +229,9 @@ void look_up_rows(Transaction& transaction, const LookUp& look_up, const std::ve
     }
     transaction.select("select " + columns + "r.n from " + dialect.argument_rows(look_up.keys.size()) + " cross join " +
                            std::string(look_up.table) + " t where " + joined(matches, " and "),
-                       dialect.row_arguments({keys, look_up.keys.size()}), [&](Record& row) {
+                       dialect.row_arguments(keys), [&](Record& row) {
                            const auto place = row.back().integer();
-                           if (!place || *place < 1 || static_cast<std::size_t>(*place) > keys.size()) {
+                           if (!place || *place < 1 || static_cast<std::size_t>(*place) > keys.rows()) {
                                throw DatabaseError("读回的行与所问的不符");
                            }
                            row.pop_back();

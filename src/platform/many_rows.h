@@ -77,5 +77,8 @@ struct LookUp {
 // Hands each row found to `found` with the place of the sent row that names it, once for each such row.
 void look_up_rows(Transaction& transaction, const LookUp& look_up, const std::vector<Record>& keys,
                   const std::function<void(std::size_t place, Record& row)>& found);
+// The same for keys that are read where they lie, a row for each sent row and a cell for each key.
+void look_up_rows(Transaction& transaction, const LookUp& look_up, const SentRows& keys,
+                  const std::function<void(std::size_t place, Record& row)>& found);
 
 }  // namespace stockbook

@@ -19,6 +19,7 @@ public:
     void commit() override { watched("commit").commit(); }
     void rollback() noexcept override { real_->rollback(); }
     bool took_effect(const CommitInDoubt& commit) override { return real_->took_effect(commit); }
+    std::optional<ContentMark> content_mark() override { return real_->content_mark(); }
     const Dialect& dialect() const override { return real_->dialect(); }
     std::string description() const override { return real_->description(); }
     std::optional<std::string> login() const override { return real_->login(); }

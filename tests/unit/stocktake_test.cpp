@@ -1,4 +1,8 @@
-// The batch picker's hidden quantity box, and the report's lines that are not rows.
+// The batch picker's hidden quantity box, the report's lines that are not rows, and the stock that an audit posts
+// after its questions.
+
+#include <functional>
+#include <utility>
 
 #include "module/host/d_dw_report.h"
 #include "unit/at_a_desk.h"
@@ -75,6 +79,66 @@ TEST_F(Counting, ADamagedSavedFormatGivesWayToTheDefault) {
         desk.query_all("cb_query");
         EXPECT_EQ(printed_lines().at(3), "a 小计|0.1");
         desk.close_all();
+    }
+}
+
+// The figures that the questions were asked beside serve the posting under the lock only while nothing in the
+// database has changed, by this workstation or by another: a count of 18 against the book's 20 @ 8 leaves P1 at 18 @ 8,
+// and one against a row that became 19 meanwhile is refused, and rolls back what the work wrote.
+TEST(CountAfterQuestions, IsPostedAgainstTheStockAsItIsUnderTheLock) {
+    struct Case {
+        const char* meanwhile;
+        Texts said;
+        Texts stock;
+        bool reads_under_lock;
+    };
+    const Texts refused{"P2 产品在库存中不存在，是否继续？",
+                        "P1 产品帐存数量与当前实际库存数量不相同！请检查所选仓库及是否重复盘点！", "更新库存失败！"};
+    for (const Case& each : {
+             Case{"nobody", {"P2 产品在库存中不存在，是否继续？", "保存成功!"}, {"P1|18|8", "P2|3|2"}, false},
+             Case{"this workstation", refused, {"P1|20|8"}, true},
+             Case{"another workstation", refused, {"P1|19|8"}, true},
+         }) {
+        SCOPED_TRACE(each.meanwhile);
+        const auto hands = make_plain_hands();
+        Desk desk(*hands);
+        desk.sql(
+            "insert into Tproduct (product_id, name, aboutprice, bprice) values ('P1', '螺丝', '0', '9'), "
+            "('P2', '垫圈', '0', '2')");
+        desk.sql(
+            "insert into Tbatch_stock (depot_id, batchno, product_id, qty, price) values "
+            "('01', '000000000000', 'P1', '20', '8')");
+        desk.open("w_check_input");
+        desk.type("dw_detail", 1, "product_id", "P2");
+        desk.type("dw_detail", 1, "realqty", "3");
+        desk.control("dw_detail").insertrow();
+        desk.type("dw_detail", 2, "product_id", "P1");
+        desk.type("dw_detail", 2, "realqty", "18");
+
+        const auto other_hands = make_plain_hands();
+        Desk other(*other_hands, desk.host().sqlca().connection().description());
+        const std::string change = "update Tbatch_stock set qty = '19' where product_id = 'P1'";
+        bool locked = false;
+        int stock_reads = 0;
+        bool began = false;
+        desk.station().before_statement = [&](std::string_view sql) {
+            if (sql == "begin" && !locked) {
+                locked = true;
+                // Committed between the questions and the lock.
+                if (std::string_view(each.meanwhile) == "another workstation") other.sql(change);
+            } else if (locked && !std::exchange(began, true)) {
+                // Not yet committed, by the work that is about to post.
+                if (std::string_view(each.meanwhile) == "this workstation") desk.host().sqlca().execute(change);
+            } else if (locked && sql.starts_with("select") && sql.find("Tbatch_stock") != std::string_view::npos) {
+                ++stock_reads;
+            }
+        };
+        desk.said.clear();
+        desk.click("cb_check");
+        desk.station().before_statement = {};
+        EXPECT_EQ(desk.said, each.said);
+        EXPECT_EQ(stock_reads > 0, each.reads_under_lock);
+        EXPECT_EQ(desk.sql("select product_id, qty, price from Tbatch_stock order by product_id"), each.stock);
     }
 }
 

@@ -85,13 +85,15 @@ bool find_products(Host& host, const std::vector<Value>& product_ids, std::vecto
 const std::optional<Value>& UseFlags::of(const RowRef& line) {
     if (!read_) {
         // Each line asks for its own product and is answered by its place, so that no code needs looking up here.
+        // The codes are read where the lines hold them.
         const std::size_t column = lines_.column_number("product_id");
-        std::vector<Record> lines(static_cast<std::size_t>(lines_.rowcount()));
-        for (int row = 1; row <= lines_.rowcount(); ++row) {
-            lines[static_cast<std::size_t>(row - 1)].push_back(lines_.cell(row, column));
-        }
-        flags_.assign(lines.size(), std::nullopt);
-        look_up_rows(sqlca_, {.table = "Tproduct", .keys = {{"product_id"}}, .columns = {"useflag"}}, lines,
+        const auto count = static_cast<std::size_t>(lines_.rowcount());
+        flags_.assign(count, std::nullopt);
+        look_up_rows(sqlca_, {.table = "Tproduct", .keys = {{"product_id"}}, .columns = {"useflag"}},
+                     SentRows(count, 1,
+                              [this, column](std::size_t line, std::size_t /*key*/) -> const Value& {
+                                  return lines_.cell(static_cast<int>(line) + 1, column);
+                              }),
                      [this](std::size_t line, Record& product) { flags_[line] = std::move(product.front()); });
         read_ = true;
     }

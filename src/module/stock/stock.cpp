@@ -6,12 +6,56 @@ namespace stockbook {
 
 std::vector<std::optional<StockFigures>> Stock::find_all(const std::vector<StockKey>& keys) {
     std::vector<std::optional<StockFigures>> found(keys.size());
-    table_.find_all(keys, [&found](std::size_t place, StockFigures figures) { found[place] = figures; });
+    table_.find_all(keys,
+                    [&found](std::size_t place, StockFigures figures, Value /*row_id*/) { found[place] = figures; });
+    return found;
+}
+
+std::vector<std::optional<StockFigures>> Stock::read_ahead(const std::vector<StockKey>& keys) {
+    std::vector<std::optional<StockFigures>> found(keys.size());
+    std::vector<Value> row_ids(keys.size());
+    table_.find_all(keys, [&](std::size_t place, StockFigures figures, Value row_id) {
+        found[place] = figures;
+        row_ids[place] = std::move(row_id);
+    });
+    // Taken after the statement, the mark is that of the content that it read.
+    const auto mark = host_.sqlca().connection().content_mark();
+    const bool first = !ahead_;
+    if (first) ahead_.emplace();
+    if (!mark || (!first && ahead_->mark != mark)) {
+        ahead_->mark.reset();
+        ahead_->rows.clear();
+        return found;
+    }
+    ahead_->mark = mark;
+    ahead_->rows.reserve(ahead_->rows.size() + keys.size());
+    for (std::size_t each = 0; each < keys.size(); ++each) {
+        ahead_->rows.insert_or_assign(keys[each], std::pair(found[each], std::move(row_ids[each])));
+    }
     return found;
 }
 
 void Stock::read(const std::vector<StockKey>& keys) {
-    table_.read(pass_.start(keys));
+    const std::span<PassRow> rows = pass_.start(keys);
+    if (!take_read_ahead(rows)) table_.read(rows);
+    ahead_.reset();
+}
+
+// Under the lock, a mark equal to that of the reading ahead shows the rows as they are now.
+bool Stock::take_read_ahead(std::span<PassRow> rows) {
+    if (!ahead_ || !ahead_->mark || host_.sqlca().connection().content_mark() != ahead_->mark) return false;
+    std::vector<const std::pair<std::optional<StockFigures>, Value>*> read;
+    read.reserve(rows.size());
+    for (const PassRow& row : rows) {
+        const auto found = ahead_->rows.find(row.key);
+        if (found == ahead_->rows.end()) return false;
+        read.push_back(&found->second);
+    }
+    for (std::size_t each = 0; each < rows.size(); ++each) {
+        rows[each].figures = read[each]->first;
+        rows[each].row_id = read[each]->second;
+    }
+    return true;
 }
 
 std::optional<StockFigures> Stock::figures(const StockKey& key) {

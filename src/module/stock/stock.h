@@ -32,6 +32,10 @@ public:
     std::optional<StockFigures> find(const StockKey& key) { return table_.find(key); }
     // The same for many rows, in one statement.
     std::vector<std::optional<StockFigures>> find_all(const std::vector<StockKey>& keys);
+    // The same, ahead of a pass and outside its lock: the pass takes these rows as they were read, where the database
+    // can tell that nothing in it has changed since, rather than read them again. Each read ahead adds to the last.
+    std::vector<std::optional<StockFigures>> read_ahead(const std::vector<StockKey>& keys);
+    void forget_read_ahead() { ahead_.reset(); }
 
     // Starts a pass over the rows of these lines. A key without a batch number stands for a batch that is yet to be
     // drawn.
@@ -63,9 +67,19 @@ private:
     void make(PassRow& row, Holding figures, const Origin& origin);
     Value expiry(const StockKey& key, const Origin& origin);
 
+    // Whether the pass's rows could all be given their figures as they were read ahead.
+    bool take_read_ahead(std::span<PassRow> rows);
+
+    // Rows read ahead of a pass, missing ones too, and the database's state while they were read.
+    struct ReadAhead {
+        StockKeyMap<std::pair<std::optional<StockFigures>, Value>> rows;
+        std::optional<ContentMark> mark;
+    };
+
     Host& host_;
     StockTable table_;
     StockPass pass_;
+    std::optional<ReadAhead> ahead_;
 };
 
 }  // namespace stockbook

@@ -63,17 +63,26 @@ std::vector<Cell> cells_in(const std::vector<Written>& written) {
     return cells;
 }
 
-// Each row goes with the cells that the statement reads, and no more.
-std::vector<Record> cells_of(const std::vector<const PassRow*>& rows, const std::vector<Cell>& sent) {
-    std::vector<Record> cells;
-    cells.reserve(rows.size());
-    for (const PassRow* row : rows) {
-        Record& each = cells.emplace_back();
-        each.reserve(sent.size());
-        for (const Cell cell : sent) each.push_back(cell_of(*row, cell));
+// The cells that the statement reads of each row, and no more, row after row in one block.
+class WrittenCells {
+public:
+    WrittenCells(const std::vector<const PassRow*>& rows, const std::vector<Cell>& sent) : columns_(sent.size()) {
+        cells_.reserve(rows.size() * sent.size());
+        for (const PassRow* row : rows) {
+            for (const Cell cell : sent) cells_.push_back(cell_of(*row, cell));
+        }
     }
-    return cells;
-}
+
+    SentRows rows() const {
+        return {cells_.size() / columns_, columns_, [this](std::size_t row, std::size_t column) -> const Value& {
+                    return cells_[row * columns_ + column];
+                }};
+    }
+
+private:
+    std::size_t columns_;
+    std::vector<Value> cells_;
+};
 
 }  // namespace
 
@@ -85,20 +94,29 @@ std::optional<StockFigures> StockTable::find(const StockKey& key) {
     return StockFigures{(*row)[0].decimal(), (*row)[1].decimal()};
 }
 
+namespace {
+
+// A key's parts in the order of `stock_rows`, read where they lie.
+const Value& key_part(const StockKey& key, std::size_t part) {
+    return part == 0 ? key.depot_id : part == 1 ? key.batchno : key.product_id;
+}
+
+}  // namespace
+
 void StockTable::find_all(const std::vector<StockKey>& keys,
-                          const std::function<void(std::size_t, StockFigures)>& found) {
-    std::vector<Record> sent;
-    sent.reserve(keys.size());
-    for (const StockKey& key : keys) sent.push_back({key.depot_id, key.batchno, key.product_id});
+                          const std::function<void(std::size_t, StockFigures, Value)>& found) {
+    const SentRows sent(keys.size(), 3, [&keys](std::size_t row, std::size_t part) -> const Value& {
+        return key_part(keys[row], part);
+    });
     look_up_rows(host_.sqlca(), stock_rows, sent, [&found](std::size_t place, Record& row) {
-        found(place, {row[0].decimal(), row[1].decimal()});
+        found(place, {row[0].decimal(), row[1].decimal()}, std::move(row[2]));
     });
 }
 
 void StockTable::read(std::span<PassRow> rows) {
-    std::vector<Record> sent;
-    sent.reserve(rows.size());
-    for (const PassRow& row : rows) sent.push_back({row.key.depot_id, row.key.batchno, row.key.product_id});
+    const SentRows sent(rows.size(), 3, [&rows](std::size_t row, std::size_t part) -> const Value& {
+        return key_part(rows[row].key, part);
+    });
     look_up_rows(host_.sqlca(), stock_rows, sent, [&rows](std::size_t place, Record& found) {
         PassRow& row = rows[place];
         row.figures = StockFigures{found[0].decimal(), found[1].decimal()};
@@ -127,14 +145,14 @@ void StockTable::write(const std::vector<PassRow>& rows) {
     }
     Transaction& sqlca = host_.sqlca();
     const auto insert = [&](const std::vector<Written>& columns) {
-        ManyRows::insert(sqlca, table, columns_of(columns))
-            .write(sqlca, cells_of(written[Change::made], cells_in(columns)), unmet);
+        const WrittenCells cells(written[Change::made], cells_in(columns));
+        ManyRows::insert(sqlca, table, columns_of(columns)).write(sqlca, cells.rows(), unmet);
     };
     const auto update = [&](Change change, const std::vector<Written>& columns) {
         std::vector<Cell> sent = cells_in(columns);
         sent.push_back(Cell::row_id);
-        ManyRows::update(sqlca, table, columns_of(columns), {by_row_id})
-            .write(sqlca, cells_of(written[change], sent), unmet);
+        const WrittenCells cells(written[change], sent);
+        ManyRows::update(sqlca, table, columns_of(columns), {by_row_id}).write(sqlca, cells.rows(), unmet);
     };
     insert({depot_id, batchno, product_id, qty, price, product_no, validday_date, remark});
     update(Change::qty, {qty});

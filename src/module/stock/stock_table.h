@@ -13,8 +13,9 @@ public:
     explicit StockTable(Host& host) : host_(host) {}
 
     std::optional<StockFigures> find(const StockKey& key);
-    // Hands each of these rows that exists to `found` with its place among them, in one statement.
-    void find_all(const std::vector<StockKey>& keys, const std::function<void(std::size_t place, StockFigures)>& found);
+    // Hands each of these rows that exists to `found` with its place among them and its row id, in one statement.
+    void find_all(const std::vector<StockKey>& keys,
+                  const std::function<void(std::size_t place, StockFigures, Value row_id)>& found);
     // Gives each of these rows that exists its figures and its row id, in one statement.
     void read(std::span<PassRow> rows);
     // The shelf life of each of these products that Tproduct has, by its code.

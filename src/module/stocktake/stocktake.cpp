@@ -59,6 +59,7 @@ public:
     // Each line meets its row as the lines before it leave it, just as the posting will.
     void confirm_posting() override {
         const Value depot_id = depot();
+        stock.forget_read_ahead();
         StockKeyMap<std::optional<StockFigures>> counted;
         counted.reserve(static_cast<std::size_t>(dw_product.rowcount()));
         for (int next = 1; next <= dw_product.rowcount();) {
@@ -68,7 +69,7 @@ public:
                 const RowRef line = dw_product.row(ahead);
                 keys.push_back(counted_row(depot_id, line, has_book_stock(line)));
             }
-            const auto read = stock.find_all(keys);
+            const auto read = stock.read_ahead(keys);
             for (std::size_t each = 0; each < keys.size(); ++each) {
                 const RowRef line = dw_product.row(next++);
                 const bool book_stock = has_book_stock(line);

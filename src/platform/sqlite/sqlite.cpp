@@ -375,6 +375,14 @@ public:
     // A file has no reply that could be lost, so no COMMIT is ever in doubt.
     bool took_effect(const CommitInDoubt& /*commit*/) override { return false; }
 
+    // The pager counts each change to the file that it comes to see, committed by this connection or another, and
+    // each row that this connection writes counts too, committed or not.
+    std::optional<ContentMark> content_mark() override {
+        unsigned int version = 0;
+        if (sqlite3_file_control(database_.get(), "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) return {};
+        return ContentMark{version, sqlite3_total_changes64(database_.get())};
+    }
+
     const Dialect& dialect() const override { return sqlite_dialect; }
     std::string description() const override { return path_; }
     std::optional<std::string> login() const override { return {}; }
