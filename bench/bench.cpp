@@ -70,14 +70,18 @@ void Bench::store_document(const DocumentKind& kind, int lines, bool audited) {
     desk.sql("insert into " + table + " (" + std::string(kind.key) + ", stat_flag, duty_person, " +
              (two_depots ? "sdepot_id, ddepot_id" : "depot_id") + ") values ('X', '" + (audited ? "1" : "0") +
              "', '管理员', " + (two_depots ? "'01', '02'" : "'01'") + ")");
+    // A save leaves a receipt's lines with their numbers for batch numbers, and its audit gives the pooled ones theirs.
+    const std::string batch = &kind == &receipt && !audited
+                                  ? "cast(cast(substr(product_id, 2) as integer) - 100000 as text)"
+                                  : "'000000000000'";
     const std::string values = counted             ? "'1000', '8', '997', '7.5'"
                                : &kind == &receipt ? "'3', '7.5'"
                                                    : "'3', '7.5', '8'";
     desk.sql("insert into " + table + "_product (" + std::string(kind.key) +
              ", serial_no, product_id, name, model, specs, unit, aboutprice, batchno, " + figure_columns(kind) +
              ") select 'X', cast(substr(product_id, 2) as integer) - 100000, product_id, name, model, specs, unit, "
-             "'0', '000000000000', " +
-             values + " from Tproduct" + own_lines + " order by product_id");
+             "'0', " +
+             batch + ", " + values + " from Tproduct" + own_lines + " order by product_id");
     settle();
 }
 

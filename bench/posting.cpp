@@ -2,6 +2,7 @@
 // inside the database: each depot's stock written by one UPDATE … FROM over the stored lines.
 
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 #include "bench.h"
@@ -215,17 +216,22 @@ private:
                          : " set stat_flag = '1', oper_person = '管理员', createdate = '2024-03-01 09:00:00', "
                            "revision = 1 where " +
                                own_ + " and revision = 0 and stat_flag = '0'"));
-        // The lines keep their numbers, since they stand in order. An issue and a transfer write the cost that each
-        // line went out at, as the source depot holds it.
+        // The lines keep their numbers, since they stand in order, and a stock-take writes nothing else of them. A
+        // receipt gives its pooled lines the pooled batch. An issue and a transfer write the cost that each line went
+        // out at, as the source depot holds it, where the line holds another.
         const std::string line_is = line_table + "." + own_;
-        const auto write_lines = floor.prepare(
-            &kind_ == &receipt ? "update Tinput_product set batchno = '000000000000', serial_no = serial_no where " +
-                                     line_is + " and aboutprice = '0'"
-            : counting ? "update Tcheck_product set serial_no = serial_no where " + line_is
-                       : "update " + line_table + " set cprice = " + figures.plain("s.price") +
-                             ", serial_no = " + line_table + ".serial_no from Tbatch_stock s where " + line_is +
-                             " and s.depot_id = '01' and s.batchno = " + line_table +
-                             ".batchno and s.product_id = " + line_table + ".product_id");
+        const std::string cost_held = line_table + ".cprice";
+        std::optional<Floor::Statement> write_lines;
+        if (&kind_ == &receipt) {
+            write_lines = floor.prepare("update Tinput_product set batchno = '000000000000' where " + line_is +
+                                        " and aboutprice = '0' and batchno is distinct from '000000000000'");
+        } else if (!counting) {
+            write_lines = floor.prepare("update " + line_table + " set cprice = " + figures.plain("s.price") +
+                                        " from Tbatch_stock s where " + line_is +
+                                        " and s.depot_id = '01' and s.batchno = " + line_table +
+                                        ".batchno and s.product_id = " + line_table + ".product_id and (" + cost_held +
+                                        " is null or not " + figures.same(cost_held, "s.price") + ")");
+        }
         const auto log = floor.prepare(
             "insert into Toperlog (userid, module, action, ref_id, amt, remark, logdate) select 'admin', '" +
             std::string(kind_.module) + "', '" + (cancelling_ ? "取消审核" : "审核") + "', " + std::string(kind_.key) +
@@ -245,7 +251,10 @@ private:
             }
             for (const Floor::Statement& each : stock) expect_rows(each({}, {}), all, "stock rows written");
             expect_rows(header({}, {}), 1, "headers written");
-            if (!cancelling_) expect_rows(write_lines({}, {}), all, "lines written");
+            // The receipt's lines all change; those of an issue and a transfer hold the cost that they go out at.
+            if (!cancelling_ && write_lines) {
+                expect_rows((*write_lines)({}, {}), &kind_ == &receipt ? all : 0, "lines written");
+            }
             expect_rows(log({}, {}), 1, "entries in the log");
             commit({}, {});
         });

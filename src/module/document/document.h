@@ -23,6 +23,11 @@ public:
     std::string_view name() const { return name_; }
     const Value& operator()(const RowRef& line) const { return lines_->cell(line.number(), number_); }
     void set(const RowRef& line, Value value) const { lines_->set(line.number(), number_, std::move(value)); }
+    // Sets the cell unless it holds an equal value already, so that a line which the work leaves as it was is not
+    // written again.
+    void renew(const RowRef& line, Value value) const {
+        if ((*this)(line) != value) set(line, std::move(value));
+    }
 
 private:
     DataStore* lines_;
