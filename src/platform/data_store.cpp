@@ -117,7 +117,19 @@ Value DataStore::get(int row, std::size_t column) const {
 }
 
 Decimal DataStore::sum(std::size_t column) const {
-    if (sum_) return *sum_;
+    if (sum_) {
+        for (const int row : std::exchange(unsummed_, {})) {
+            auto& summand = at(row).extras().summand;
+            if (!summand) summand = get(row, column).decimal().value_or(0);
+            const auto total = exact_sum(*sum_, *summand);
+            if (!total) {
+                forget_sum();
+                return sum(column);
+            }
+            *sum_ = *total;
+        }
+        return *sum_;
+    }
     Decimal total;
     for (int row = 1; row <= rowcount(); ++row) {
         auto& summand = at(row).extras().summand;
@@ -125,6 +137,11 @@ Decimal DataStore::sum(std::size_t column) const {
         total = total + *summand;
     }
     return sum_.emplace(total);
+}
+
+void DataStore::forget_sum() const {
+    sum_.reset();
+    unsummed_.clear();
 }
 
 const Value& DataStore::stored(int row, std::string_view column) const {
@@ -141,14 +158,30 @@ void DataStore::set(int row, std::size_t column, Value value) {
         target.status = RowStatus::changed;
     }
     cell = std::move(value);
-    if (target.extra) target.extra->summand.reset();
-    sum_.reset();
+    // The row's share leaves the sum, and comes back worked out afresh when the sum is next asked for; a row without a
+    // share while there is a sum is waiting for that already.
+    if (target.extra && target.extra->summand) {
+        const auto rest = sum_ ? exact_sum(*sum_, -*target.extra->summand) : std::nullopt;
+        target.extra->summand.reset();
+        if (rest) {
+            *sum_ = *rest;
+            unsummed_.push_back(row);
+        } else {
+            forget_sum();
+        }
+    }
     cell_written(row, column);
 }
 
 bool DataStore::is_modified(int row) const {
     const RowStatus status = getitemstatus(row);
     return status == RowStatus::changed || status == RowStatus::inserted_and_changed;
+}
+
+bool DataStore::has_changes() const {
+    return !deleted_.empty() || std::ranges::any_of(rows_, [](const Row& row) {
+        return row.status == RowStatus::changed || row.status == RowStatus::inserted_and_changed;
+    });
 }
 
 int DataStore::modifiedcount() const {
@@ -163,7 +196,7 @@ RowRef DataStore::insertrow() {
     for (std::size_t column = 0; column < definition_.columns.size(); ++column) {
         fresh.cells[column] = definition_.columns[column].initial;
     }
-    sum_.reset();
+    forget_sum();
     make_current(rowcount());
     return row(rowcount());
 }
@@ -171,7 +204,7 @@ RowRef DataStore::insertrow() {
 void DataStore::deleterow(int row) {
     if (!is_new(row)) deleted_.push_back(std::move(at(row)));
     rows_.erase(rows_.begin() + (row - 1));
-    sum_.reset();
+    forget_sum();
     make_current(row);
 }
 
@@ -183,14 +216,14 @@ DataStore::Taken DataStore::take_rows() {
     Taken taken;
     taken.rows_ = std::exchange(rows_, {});
     taken.current_ = std::exchange(current_, 0);
-    sum_.reset();
+    forget_sum();
     current_row_changed();
     return taken;
 }
 
 void DataStore::put_back_taken(Taken taken) {
     rows_ = std::move(taken.rows_);
-    sum_.reset();
+    forget_sum();
     make_current(taken.current_);
 }
 
@@ -208,7 +241,7 @@ void DataStore::put_back(int row) {
         for (auto& [column, former] : written->formers) target.cells[column] = std::move(former);
     }
     target.status = RowStatus::unchanged;
-    sum_.reset();
+    forget_sum();
 }
 
 void DataStore::put_back_all() {
@@ -216,14 +249,14 @@ void DataStore::put_back_all() {
     std::ranges::move(std::exchange(deleted_, {}), std::back_inserter(rows_));
     std::ranges::sort(rows_, {}, &Row::arrival);
     for (int row = 1; row <= rowcount(); ++row) put_back(row);
-    sum_.reset();
+    forget_sum();
     make_current(std::max(current_, 1));
 }
 
 void DataStore::reset() {
     rows_ = std::vector<Row>();
     deleted_.clear();
-    sum_.reset();
+    forget_sum();
     make_current(0);
 }
 
@@ -280,7 +313,7 @@ void DataStore::load_from(const std::string& select, Arguments arguments) {
         rows_ = std::move(loaded);
     }
     deleted_.clear();
-    sum_.reset();
+    forget_sum();
     make_current(1);
 }
 
@@ -288,7 +321,7 @@ void DataStore::reselectrow(int row) {
     auto record = transaction_.select_row(definition_.select_text() + " where " + definition_.key + " = ?",
                                           {get(row, definition_.key)});
     at(row) = record ? Row{cells_from(*record), at(row).arrival} : Row{.status = RowStatus::inserted};
-    sum_.reset();
+    forget_sum();
     if (!record) deleterow(row);
 }
 

@@ -77,7 +77,7 @@ public:
     bool is_new(int row) const { return getitemstatus(row) >= RowStatus::inserted; }
     int modifiedcount() const;
     int deletedcount() const { return static_cast<int>(deleted_.size()); }
-    bool has_changes() const { return modifiedcount() > 0 || deletedcount() > 0; }
+    bool has_changes() const;
 
     // Appends a row, which becomes current.
     RowRef insertrow();
@@ -169,6 +169,7 @@ private:
     std::unique_ptr<Value[]> cells_from(const Row& row) const;
     void make_current(int row);
     Decimal sum(std::size_t column) const;
+    void forget_sum() const;
 
     bool is_written_by_us(std::size_t column) const;
     Value next_revision(const Row& row) const;
@@ -211,6 +212,8 @@ private:
     std::map<std::uint64_t, std::string> update_sql_;
     std::map<std::uint64_t, ManyRows> update_rows_;
     mutable std::optional<Decimal> sum_;
+    // The rows whose shares an edit took out of `sum_`, which it adds again when it is next asked for.
+    mutable std::vector<int> unsummed_;
 };
 
 }  // namespace stockbook
