@@ -42,6 +42,13 @@ void Bench::expect(std::string_view notice) {
     desk.said.clear();
 }
 
+std::string single_value(const Floor::Statement& statement, const Floor::Arguments& arguments) {
+    std::string value;
+    expect_rows(statement(arguments, [&value](Floor::Row row) { value = row[0].data() ? row[0] : "NULL"; }), 1,
+                "a single value");
+    return value;
+}
+
 std::string Bench::texts(const std::string& select) {
     std::string texts;
     floor->prepare(select)({}, [&texts](Floor::Row row) {

@@ -17,7 +17,6 @@ inline constexpr int large = 20'000;
 inline constexpr int most = 100'000;
 // The most rows that a workbook of the kind that the import reads can hold, and a round number below.
 inline constexpr int widest_workbook = 60'000;
-inline constexpr std::string_view pooled = "000000000000";
 
 // What every case works on: a database of 100,000 products, each with stock in depots 01 and 02, the program's
 // workstation, and the floor's own connection.
@@ -48,6 +47,9 @@ public:
     std::unique_ptr<Floor> floor = Floor::open(database);
     const bool on_postgres;
 };
+
+// The one value that a statement selects, as text; "NULL" for NULL.
+std::string single_value(const Floor::Statement& statement, const Floor::Arguments& arguments = {});
 
 // The cases, each beside the floors that it is held against.
 void postings(Bench& bench);

@@ -77,13 +77,6 @@ private:
     std::string decimals_;
 };
 
-std::string single(const Floor::Statement& statement) {
-    std::string value;
-    expect_rows(statement({}, [&value](Floor::Row row) { value = row[0].data() ? row[0] : "NULL"; }), 1,
-                "a single value");
-    return value;
-}
-
 class Posting {
 public:
     Posting(Bench& bench, const DocumentKind& kind, bool cancelling)
@@ -241,13 +234,12 @@ private:
         const auto all = static_cast<std::size_t>(lines);
         const double time = timed([&] {
             expect_rows(right({}, {}), 1, "rights");
-            if (!cancelling_) expect_rows(std::stoul(single(lines_by_rules)), all, "lines by the rules");
-            if (counting) expect_rows(std::stoul(single(without_book_stock)), 0, "lines without book stock");
+            if (!cancelling_) expect_rows(std::stoul(single_value(lines_by_rules)), all, "lines by the rules");
+            if (counting) expect_rows(std::stoul(single_value(without_book_stock)), 0, "lines without book stock");
             begin({}, {});
             for (const auto& [depot, move] : moves) {
-                std::string flag;
-                expect_rows(lock({depot}, [&flag](Floor::Row row) { flag = row[0]; }), 1, "depots");
-                if (flag == (counting ? "n" : "y")) throw std::runtime_error("the depot may not be posted to");
+                if (single_value(lock, {depot}) == (counting ? "n" : "y"))
+                    throw std::runtime_error("the depot may not be posted to");
             }
             for (const Floor::Statement& each : stock) expect_rows(each({}, {}), all, "stock rows written");
             expect_rows(header({}, {}), 1, "headers written");

@@ -201,9 +201,7 @@ private:
             return number;
         };
         const auto depot_usable = [&] {
-            std::string flag;
-            expect_rows(depot({}, [&flag](Floor::Row row) { flag = row[0]; }), 1, "depots");
-            if (flag == "y") throw std::runtime_error("the depot is being counted");
+            if (single_value(depot) == "y") throw std::runtime_error("the depot is being counted");
         };
         const auto all = static_cast<std::size_t>(lines);
         double time = 0;
@@ -240,9 +238,7 @@ private:
                     expect_rows((count == 1 ? write_line : write_many)(arguments, {}), count, "lines written");
                     row += count;
                 }
-                std::string used;
-                in_use({input_id.c_str()}, [&used](Floor::Row row) { used = row[0]; });
-                expect_rows(std::stoul(used), all, "products in use");
+                expect_rows(std::stoul(single_value(in_use, {input_id.c_str()})), all, "products in use");
                 expect_rows(log({input_id.c_str(), amount.c_str()}, {}), 1, "entries in the log");
                 commit({}, {});
             });
@@ -261,9 +257,7 @@ private:
                 depot_usable();
                 check_lines(rows);
                 const std::string products = array_of(codes);
-                std::string used;
-                in_use({products.c_str()}, [&used](Floor::Row row) { used = row[0]; });
-                expect_rows(std::stoul(used), all, "products in use");
+                expect_rows(std::stoul(single_value(in_use, {products.c_str()})), all, "products in use");
                 begin({}, {});
                 const std::string input_id = number();
                 expect_rows(write_header({input_id.c_str(), amount.c_str()}, {}), 1, "headers written");

@@ -173,15 +173,18 @@ void DataStore::set(int row, std::size_t column, Value value) {
     cell_written(row, column);
 }
 
-bool DataStore::is_modified(int row) const {
-    const RowStatus status = getitemstatus(row);
+namespace {
+bool is_changed(RowStatus status) {
     return status == RowStatus::changed || status == RowStatus::inserted_and_changed;
+}
+}  // namespace
+
+bool DataStore::is_modified(int row) const {
+    return is_changed(getitemstatus(row));
 }
 
 bool DataStore::has_changes() const {
-    return !deleted_.empty() || std::ranges::any_of(rows_, [](const Row& row) {
-        return row.status == RowStatus::changed || row.status == RowStatus::inserted_and_changed;
-    });
+    return !deleted_.empty() || std::ranges::any_of(rows_, [](const Row& row) { return is_changed(row.status); });
 }
 
 int DataStore::modifiedcount() const {

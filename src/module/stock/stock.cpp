@@ -4,13 +4,6 @@
 
 namespace stockbook {
 
-std::vector<std::optional<StockFigures>> Stock::find_all(const std::vector<StockKey>& keys) {
-    std::vector<std::optional<StockFigures>> found(keys.size());
-    table_.find_all(keys,
-                    [&found](std::size_t place, StockFigures figures, Value /*row_id*/) { found[place] = figures; });
-    return found;
-}
-
 std::vector<std::optional<StockFigures>> Stock::read_ahead(const std::vector<StockKey>& keys) {
     std::vector<std::optional<StockFigures>> found(keys.size());
     std::vector<Value> row_ids(keys.size());

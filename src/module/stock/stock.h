@@ -30,10 +30,9 @@ public:
     explicit Stock(Host& host) : host_(host), table_(host) {}
 
     std::optional<StockFigures> find(const StockKey& key) { return table_.find(key); }
-    // The same for many rows, in one statement.
-    std::vector<std::optional<StockFigures>> find_all(const std::vector<StockKey>& keys);
-    // The same, ahead of a pass and outside its lock: the pass takes these rows as they were read, where the database
-    // can tell that nothing in it has changed since, rather than read them again. Each read ahead adds to the last.
+    // The same for many rows in one statement, ahead of a pass and outside its lock: the pass takes these rows as they
+    // were read, where the database can tell that nothing in it has changed since, rather than read them again. Each
+    // read ahead adds to the last.
     std::vector<std::optional<StockFigures>> read_ahead(const std::vector<StockKey>& keys);
     void forget_read_ahead() { ahead_.reset(); }
 
