@@ -49,7 +49,7 @@ std::string single_value(const Floor::Statement& statement, const Floor::Argumen
     return value;
 }
 
-std::string Bench::texts(const std::string& select) {
+std::string Bench::texts(const std::string& select) const {
     std::string texts;
     floor->prepare(select)({}, [&texts](Floor::Row row) {
         for (const std::string_view cell : row) texts.append(cell.data() ? cell : "NULL").push_back('|');

@@ -22,7 +22,7 @@ inline constexpr int widest_workbook = 60'000;
 // workstation, and the floor's own connection.
 class Bench {
 public:
-    Bench(std::string database, std::string workbooks);
+    Bench(std::string database_address, std::string workbook_folder);
 
     // What is measured must not pay for the rows that were written to set it up.
     void settle();
@@ -31,7 +31,7 @@ public:
     // The rounds of a case's common size; its largest size has three.
     int rounds() const { return on_postgres ? 5 : 11; }
     // The rows of a select as the database holds their texts, a line each, read through the floor's connection.
-    std::string texts(const std::string& select);
+    std::string texts(const std::string& select) const;
     // The document "X" of this kind, audited or not, on stock as it was at the start, and no entry in the log.
     void store_document(const DocumentKind& kind, int lines, bool audited);
     // The figures that the lines of a document of this kind hold.

@@ -195,8 +195,7 @@ private:
         const auto number = [&] {
             std::string drawn;
             draw_number({}, [&drawn](Floor::Row row) { drawn = row[0]; });
-            const std::string number =
-                "KI20240301" + std::string(4 - std::min<std::size_t>(4, drawn.size()), '0') + drawn;
+            std::string number = "KI20240301" + std::string(4 - std::min<std::size_t>(4, drawn.size()), '0') + drawn;
             expect_rows(number_taken({number.c_str()}, {}), 0, "receipts of that number");
             return number;
         };
@@ -244,6 +243,7 @@ private:
             });
         } else {
             std::vector<std::string_view> codes;
+            codes.reserve(rows.size());
             for (const auto& row : rows) codes.emplace_back(row[1]);
             const auto in_use = floor.prepare(
                 "select count(*) from Tproduct where product_id = any(cast($1 as text[])) and useflag is distinct "

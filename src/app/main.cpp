@@ -80,7 +80,7 @@ Users ask_the_database(const Options& options, const std::string& address) {
         throw UsageError("使用 PostgreSQL 时，用户就是登录的角色，不能用 --user 更改");
     }
     // On SQLite the first user is always admin; on PostgreSQL it is the role.
-    const Users users{.first = role.value_or("admin"), .signing_in = role.value_or(options.user.value_or("admin"))};
+    Users users{.first = role.value_or("admin"), .signing_in = role.value_or(options.user.value_or("admin"))};
     if (!found.is_empty) {
         sign_in(*found.sqlca, users.signing_in);
     } else if (users.signing_in != users.first) {

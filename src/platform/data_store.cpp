@@ -474,6 +474,7 @@ std::vector<Value> DataStore::given_keys(const std::vector<const Row*>& rows) {
     const std::vector<std::string>& names = definition_.new_rows_told_by;
     assert(!names.empty());
     std::vector<std::size_t> told_by;
+    told_by.reserve(names.size());
     for (const std::string& name : names) told_by.push_back(definition_.column_index(name));
     const auto rest_of = [&told_by](const auto& cells) {
         Record rest;
@@ -493,7 +494,9 @@ std::vector<Value> DataStore::given_keys(const std::vector<const Row*>& rows) {
     const std::string sql =
         "select " + rest_names + definition_.key + " from " + definition_.table + " where " + names.front() + " = ?";
     std::vector<Value> keys(rows.size());
-    for (const auto& [first, group] : places) {
+    for (const auto& [first, rows_of_first] : places) {
+        // A lambda may not capture a structured binding in every compiler that reads this code.
+        const auto& group = rows_of_first;
         transaction_.select(sql, {first}, [&](Record& row) {
             const auto found = group.find(rest_of([&row](std::size_t each) { return row[each - 1]; }));
             if (found == group.end()) return;

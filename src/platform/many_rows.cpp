@@ -116,6 +116,7 @@ ManyRows ManyRows::insert(Transaction& transaction, std::string_view table, cons
     const std::string into = "insert into " + std::string(table) + names;
     if (dialect.rows_per_insert > 0) {
         std::vector<std::string> marks;
+        marks.reserve(columns.size());
         for (const SentColumn& column : columns) marks.push_back(as_type(dialect, "?", column.type));
         return {into + " values ", columns.size(), "(" + joined(marks, ", ") + ")", dialect.rows_per_insert};
     }

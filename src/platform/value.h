@@ -88,17 +88,19 @@ private:
     // a Decimal.
     static constexpr std::uint8_t far = 0xff;
 
-    // Each part of a value has its place in `storage_`, and is copied in and out whole.
+    // Each part of a value has its place in `storage_`, and is copied in and out whole. A part may be a pointer, whose
+    // own size is the one meant where clang-tidy suspects the size of what it points to.
     template <std::size_t offset, class T>
     void put(const T& part) noexcept {
-        static_assert(std::is_trivially_copyable_v<T> && offset + sizeof(T) <= room);
-        std::memcpy(storage_ + offset, &part, sizeof(T));
+        static_assert(std::is_trivially_copyable_v<T> &&
+                      offset + sizeof(T) <= room);         // NOLINT(bugprone-sizeof-expression)
+        std::memcpy(storage_ + offset, &part, sizeof(T));  // NOLINT(bugprone-sizeof-expression)
     }
     template <class T, std::size_t offset>
     T take() const noexcept {
-        static_assert(offset + sizeof(T) <= room);
-        std::array<std::byte, sizeof(T)> part;
-        std::memcpy(part.data(), storage_ + offset, sizeof(T));
+        static_assert(offset + sizeof(T) <= room);               // NOLINT(bugprone-sizeof-expression)
+        std::array<std::byte, sizeof(T)> part;                   // NOLINT(bugprone-sizeof-expression)
+        std::memcpy(part.data(), storage_ + offset, sizeof(T));  // NOLINT(bugprone-sizeof-expression)
         return std::bit_cast<T>(part);
     }
 

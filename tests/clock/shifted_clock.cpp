@@ -30,6 +30,8 @@ Function* real(const char* name) {
 
 }  // namespace
 
+// The C library declares these with reserved names for their parameters.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" int clock_gettime(clockid_t clock, timespec* time) {
     static auto* const next = real<int(clockid_t, timespec*)>("clock_gettime");
     const int result = next(clock, time);
@@ -40,6 +42,7 @@ extern "C" int clock_gettime(clockid_t clock, timespec* time) {
     return result;
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" int gettimeofday(timeval* time, void* zone) {
     static auto* const next = real<int(timeval*, void*)>("gettimeofday");
     const int result = next(time, zone);

@@ -75,6 +75,7 @@ struct Scarce {
 TEST(ScarceMemory, FailsOnlyTheStatementInSqlitesCallbacks) {
     const ScratchFolder folder;
     std::vector<Record> rows;
+    rows.reserve(1000);
     for (int row = 0; row < 1000; ++row) rows.push_back({"单元格" + std::to_string(row)});
     for (const auto& [when, connected, bytes] :
          {std::tuple{"connecting", false, std::size_t{512}}, {"opening", true, 512}, {"filtering", true, 8192}}) {

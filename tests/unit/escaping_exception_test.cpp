@@ -62,7 +62,9 @@ protected:
 };
 
 TEST_P(EscapingException, IsReportedAtEachStatementAndItsWorkRolledBack) {
-    const auto& [action, escaping] = GetParam();
+    const auto& [action, escaping_of_kind] = GetParam();
+    // Captured below, which not every compiler allows of a structured binding.
+    const Escaping& escaping = escaping_of_kind;
     action.prepare(desk);
     const Texts before = stored();
     const std::size_t windows = desk.host().desktop().windows().size();

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 bool is_sqlite_file(const std::string& path) {
     std::string header(16, '\0');
     std::ifstream(path, std::ios::binary).read(header.data(), 16);
-    return header == std::string("SQLite format 3", 16);
+    return header == std::string("SQLite format 3\0", 16);
 }
 
 // The database, its log and shared memory, a symbolic and a hard link to it.

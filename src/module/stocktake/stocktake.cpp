@@ -64,7 +64,7 @@ public:
         counted.reserve(static_cast<std::size_t>(dw_product.rowcount()));
         for (int next = 1; next <= dw_product.rowcount();) {
             std::vector<StockKey> keys;
-            keys.reserve(static_cast<std::size_t>(dw_product.rowcount() - next + 1));
+            keys.reserve(static_cast<std::size_t>(dw_product.rowcount()) - static_cast<std::size_t>(next) + 1);
             for (int ahead = next; dw_product.has_row(ahead); ++ahead) {
                 const RowRef line = dw_product.row(ahead);
                 keys.push_back(counted_row(depot_id, line, has_book_stock(line)));

@@ -460,7 +460,7 @@ public:
 
         PGconn* session = connection_.get();
         // A chunk of the data at a time, so that the library's buffer holds little more than the socket does.
-        constexpr std::size_t chunk = 64 * 1024;
+        constexpr std::size_t chunk = std::size_t{64} * 1024;
         bool sent_all = true;
         for (std::size_t first = 0; first < data.size() && sent_all;) {
             const auto size = static_cast<int>(std::min(chunk, data.size() - first));

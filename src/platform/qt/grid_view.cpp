@@ -198,7 +198,7 @@ void Table::repaint_changes() {
                                                bottom < 0 ? model_->rowCount() - 1 : bottom));
     std::vector<CellLook> looks;
     if (top >= 0 && left >= 0) {
-        looks.reserve(static_cast<std::size_t>(part.width() * part.height()));
+        looks.reserve(static_cast<std::size_t>(part.width()) * static_cast<std::size_t>(part.height()));
         for (int line = part.top(); line <= part.bottom(); ++line) {
             for (int place = part.left(); place <= part.right(); ++place) {
                 looks.push_back(look_of(dw_, *model_, model_->index(line, place), palette()));

@@ -51,7 +51,7 @@ Record packed_arguments(const SentRows& rows) {
             }
         }
     }
-    return {std::move(packed)};
+    return {Value(packed)};
 }
 
 // A unit of work begins by taking the file's one write lock, so no other connection inserts a row until it ends: the
