@@ -674,7 +674,7 @@ private:
 
     // A statement is prepared in two copies, one with each mark, so that one with the mark of the next statement sent
     // is always at hand: the two that prepare them are sent with the marks that they carry, and leave the next mark
-    // where it was.
+    // where it was. When the second fails, the first stays prepared, under a name that is never given again.
     const std::string& prepared(std::string_view sql) {
         auto kept = statements_.find(sql);
         if (kept == statements_.end()) {
@@ -683,7 +683,7 @@ private:
             for (int copy = 0; copy < 2; ++copy) {
                 const std::string text = marked(numbered);
                 std::string& name = names[next_mark_];
-                name = "s" + std::to_string(statements_.size()) + "_" + std::to_string(next_mark_);
+                name = "s" + std::to_string(prepares_++);
                 send([&](PGconn* session) { return PQsendPrepare(session, name.c_str(), text.c_str(), 0, nullptr); });
                 receive({});
             }
@@ -758,6 +758,8 @@ private:
     Session connection_;
     // The names of each statement's two copies, by their marks.
     TextMap<std::array<std::string, 2>> statements_;
+    // How many statements have been prepared, which numbers the next one's name.
+    std::size_t prepares_ = 0;
     // The statements that are sent many rows, with their parameters numbered.
     TextMap<std::string> numbered_;
     // What can be learnt, while the statement is waited for, of whether its backend has stopped.
