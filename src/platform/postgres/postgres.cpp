@@ -520,9 +520,12 @@ public:
 private:
     bool lost() const { return PQstatus(connection_.get()) != CONNECTION_OK; }
 
+    // A connection is made again only when the last one has failed, however it failed: its backend may live on, with
+    // its locks, until the server notices, and behind a pooler until its idle time-out.
     void connect() {
         liveness_.reset();
         statements_.clear();
+        if (!mark_.empty()) abandoned_.push_back(mark_);
         mark_ = new_mark();
         {
             // Blocks, and cannot be glanced at: the clerk is told at once.
@@ -530,7 +533,11 @@ private:
             waits.tell();
             connection_ = open_session(url_, {{"application_name", mark_.c_str()}}, true);
         }
-        if (lost()) fail(nullptr);
+        if (lost()) {
+            // No backend carries the mark of a connection that was never made.
+            mark_.clear();
+            fail(nullptr);
+        }
         // Nothing may block: every wait is ours, and has a limit.
         PQsetnonblocking(connection_.get(), 1);
 
@@ -577,9 +584,9 @@ private:
         }
     }
 
-    // A backend that this workstation gave up on may still hold locks, when nothing has told it that the workstation
-    // has gone: each is ended as soon as the server can be reached again, if it still serves the connection that was
-    // given up. A role may end its own backends.
+    // The backend of a connection that failed may still hold locks, when nothing has told it that the workstation has
+    // gone: each is ended as soon as the server can be reached again, if it still serves the connection that failed.
+    // A role may end its own backends.
     void end_abandoned() {
         while (!abandoned_.empty()) {
             execute("select pg_terminate_backend(pid) from pg_stat_activity where application_name = ?",
@@ -748,7 +755,6 @@ private:
     [[noreturn]] void abandon(const char* reason) {
         liveness_.reset();
         connection_.reset();
-        abandoned_.push_back(mark_);
         throw DatabaseUnavailable(reason);
     }
 
@@ -766,7 +772,7 @@ private:
     std::optional<Liveness> liveness_;
     // The name of the connection's session, which the server shows.
     std::string mark_;
-    // Those of connections that were given up.
+    // Those of connections that failed, whose backends are still to be ended.
     std::vector<std::string> abandoned_;
     // That of the next statement sent.
     std::size_t next_mark_ = 0;
