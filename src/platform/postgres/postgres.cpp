@@ -185,6 +185,26 @@ int unacknowledged(PGconn* session) {
 // Comparing marks needs no clock, and the server's may be corrected at any moment.
 constexpr std::array<std::string_view, 2> statement_marks{"/*0*/ ", "/*1*/ "};
 
+// Picks, from the server's view of its backends, the one that carries a connection's mark, the statement's last
+// argument. Any role may read a mark, and take it for a session of its own, so the role tells this workstation's.
+constexpr std::string_view marked_backend =
+    " from pg_stat_activity where application_name = ? and usename = session_user";
+
+std::string with_numbered_parameters(std::string_view sql) {
+    std::string numbered;
+    bool in_literal = false;
+    int count = 0;
+    for (const char c : sql) {
+        if (c == '\'') in_literal = !in_literal;
+        if (c == '?' && !in_literal) {
+            numbered += '$' + std::to_string(++count);
+        } else {
+            numbered += c;
+        }
+    }
+    return numbered;
+}
+
 // Asks the server, on a connection of its own, about the backend that carries the connection's mark: whether it is
 // idle, and whether it has begun the statement that carries `mark`. No step of it blocks; `step` goes on whenever its
 // socket is ready for `waits()`.
@@ -215,12 +235,11 @@ public:
                 default: failed_ = true; return {};
             }
             connecting_ = false;
-            const std::array<const char*, 2> values{connection_mark_.c_str(), mark_.c_str()};
+            const std::array<const char*, 2> values{mark_.c_str(), connection_mark_.c_str()};
+            const std::string question = with_numbered_parameters("select state like 'idle%', starts_with(query, ?)" +
+                                                                  std::string(marked_backend));
             failed_ = PQsetnonblocking(session, 1) != 0 ||
-                      !PQsendQueryParams(session,
-                                         "select state like 'idle%', starts_with(query, $2) from pg_stat_activity "
-                                         "where application_name = $1",
-                                         2, nullptr, values.data(), nullptr, nullptr, 0);
+                      !PQsendQueryParams(session, question.c_str(), 2, nullptr, values.data(), nullptr, nullptr, 0);
         }
         const int unsent = PQflush(session);
         failed_ = failed_ || unsent < 0 || !PQconsumeInput(session);
@@ -413,21 +432,6 @@ void deliver_rows(const PGresult* result, const RecordSink& sink, RowBuffer& buf
     }
 }
 
-std::string with_numbered_parameters(std::string_view sql) {
-    std::string numbered;
-    bool in_literal = false;
-    int count = 0;
-    for (const char c : sql) {
-        if (c == '\'') in_literal = !in_literal;
-        if (c == '?' && !in_literal) {
-            numbered += '$' + std::to_string(++count);
-        } else {
-            numbered += c;
-        }
-    }
-    return numbered;
-}
-
 class Postgres final : public Connection {
 public:
     explicit Postgres(std::string url) : url_(std::move(url)) {
@@ -589,8 +593,7 @@ private:
     // A role may end its own backends.
     void end_abandoned() {
         while (!abandoned_.empty()) {
-            execute("select pg_terminate_backend(pid) from pg_stat_activity where application_name = ?",
-                    {abandoned_.back()}, {});
+            execute("select pg_terminate_backend(pid)" + std::string(marked_backend), {abandoned_.back()}, {});
             abandoned_.pop_back();
         }
     }
