@@ -23,6 +23,13 @@ ADMIN = urlsplit(os.environ["STOCKBOOK_POSTGRES"])._replace(path=CLERK.path).get
 WITHIN = 10
 
 
+def rows(database, select):
+    """The rows of a select, each split into its cells."""
+    return [row.split("|") for row in subprocess.run(
+        ["psql", "--no-psqlrc", "--tuples-only", "--no-align", database, "--command", select],
+        check=True, capture_output=True, text=True).stdout.splitlines()]
+
+
 class BorrowedMark(unittest.TestCase):
     def test_a_session_of_another_role_under_the_workstations_mark_slows_nothing(self):
         borrower = "zhang_" + uuid.uuid4().hex[:8]
@@ -30,14 +37,14 @@ class BorrowedMark(unittest.TestCase):
         with Workstation(CLERK.geturl()) as clerk:
             clerk.add_products(["P1"])
             clerk.do("open w_input_input", "type dw_detail 1 product_id P1", "type dw_detail 1 qty 10")
-            [[backend, mark]] = [row.split("|") for row in subprocess.run(
-                ["psql", "--no-psqlrc", "--tuples-only", "--no-align", ADMIN, "--command", "select pid, application_name from pg_stat_activity where datname = current_database() "
-                       f"and usename = '{CLERK.username}' and application_name like 'stockbook %' "
-                       "and query not like '%''ready''%'"], check=True, capture_output=True, text=True).stdout.splitlines()]
+            # The replay tool's own connection is the one that says 'ready'.
+            [[backend, mark]] = rows(ADMIN, "select pid, application_name from pg_stat_activity "
+                                            "where datname = current_database() and usename = "
+                                            f"'{CLERK.username}' and query not like '%''ready''%'")
             borrowed = subprocess.Popen(
-                ["psql", "--no-psqlrc", "--quiet", "--tuples-only", "--no-align", CLERK._replace(netloc=f"{borrower}@{CLERK.hostname}:{CLERK.port}")
-                 .geturl()], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
-                env={**os.environ, "PGAPPNAME": mark})
+                ["psql", "--no-psqlrc", "--quiet", "--tuples-only", "--no-align",
+                 CLERK._replace(netloc=f"{borrower}@{CLERK.hostname}:{CLERK.port}").geturl()],
+                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, env={**os.environ, "PGAPPNAME": mark})
             self.enterContext(borrowed)
             self.addCleanup(borrowed.kill)
             borrowed.stdin.write("select pg_backend_pid();\n")
