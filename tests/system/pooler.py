@@ -1,6 +1,6 @@
 """Workstations that reach PostgreSQL through a pooler in session mode, which hands a server's backend to the next
-client of the same role once the first one has gone: a workstation that connects again ends only the backend that it
-gave up itself, and only while that backend still serves the connection that was given up.
+client of the same role once the first one has gone: a workstation that connects again ends only the backend of the
+connection that failed, and only while that backend still serves that connection.
 
 It needs PgBouncer, and a PostgreSQL database in STOCKBOOK_DATABASE whose password is in PGPASSWORD.
 """

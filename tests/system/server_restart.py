@@ -68,6 +68,7 @@ class Proxy(socketserver.ThreadingTCPServer):
         self.frozen = None
         self.swallowed = None
         self.held = None
+        self.passing = None
         self.closing = threading.Event()
         threading.Thread(target=self.serve_forever, args=[0.05], daemon=True).start()
 
@@ -99,6 +100,10 @@ class Proxy(socketserver.ThreadingTCPServer):
         one second into them: a server that answers late."""
         self.held = statement, seconds, meanwhile
 
+    def before_passing(self, statement, action, times=1):
+        """Has `action` done before it passes this on for the `times`th time."""
+        self.passing = [statement, times, action]
+
     def become_unreachable(self):
         self.reachable = False
 
@@ -120,6 +125,11 @@ class Proxy(socketserver.ThreadingTCPServer):
                 if source is server and self.answer_watch and self.answer_watch[0] in data:
                     (_, action), self.answer_watch = self.answer_watch, None
                     action()
+                if source is client and self.passing and self.passing[0] in data:
+                    self.passing[1] -= 1
+                    if self.passing[1] == 0:
+                        (_, _, action), self.passing = self.passing, None
+                        action()
                 if source is client and self.swallowed and self.swallowed in data:
                     self.swallowed = None
                     return self.closing.wait()

@@ -1,0 +1,63 @@
+"""The network loses a save's or an audit's statement in mid-transaction, and the kernel ends the link once what it
+sent has gone unacknowledged for 15 s. The backend is left idle in the transaction, holding what it wrote and, for an
+audit, the depot, until the server notices; behind a pooler, which notices nothing either, until the server's idle
+time-out. The workstation's next action ends it, so that the work goes through when it is pressed again, once, and a
+colleague audits in that depot.
+
+This drops packets of its server's port, and of its pooler's, so it needs a cluster of its own, and root for iptables:
+    scripts/with-postgres tests/on-postgres python3 tests/system/lost_link.py
+"""
+
+import itertools
+import os
+import time
+import unittest
+from urllib.parse import urlsplit
+
+from pooler import Pooler
+from server_restart import LOGGED_AS
+from silences import Firewall, needs_root, new_database
+from workstation import AUDIT, NOT_SAVED, RECEIPT, SAVE, SAVED, Workstation
+
+SERVER = urlsplit(os.environ["STOCKBOOK_DATABASE"])
+# Only the statement that writes a receipt's lines says this, once, as it is prepared within the transaction.
+LINE_INSERT = "insert into Tinput_product"
+
+
+@needs_root
+class LostLink(unittest.TestCase):
+    def test_work_whose_link_the_kernel_ended_goes_through_when_pressed_again(self):
+        pooler = Pooler(self)
+        for action, through in itertools.product((SAVE, AUDIT), ("server", "pooler")):
+            with self.subTest(action.name, through=through):
+                database = new_database()
+                url, port = ((database, SERVER.port) if through == "server" else
+                             (pooler.url(database=urlsplit(database).path), pooler.port))
+                with Workstation(database) as colleague:
+                    colleague.add_products(["P1"])
+                    with Workstation(url) as clerk:
+                        clerk.do("open w_input_input", "type dw_detail 1 product_id P1", "type dw_detail 1 qty 10")
+                        mine = clerk.number(RECEIPT)
+                        with Firewall() as firewall:
+                            firewall.drop("--destination-port", str(port), "--match", "string", "--string",
+                                          LINE_INSERT, "--algo", "bm")
+                            started = time.monotonic()
+                            self.assertEqual(clerk.press(action), [NOT_SAVED])
+                        print(f"Through the {through}, the lost link failed the {action.name} after "
+                              f"{time.monotonic() - started:.1f} s", flush=True)
+                        self.assertEqual(clerk.press(action), [SAVED])
+
+                    colleague.do("open w_input_input", "type dw_detail 1 product_id P1", "type dw_detail 1 qty 5")
+                    hers = colleague.number(RECEIPT)
+                    self.assertEqual(colleague.press(AUDIT), [SAVED])
+                    self.assertEqual(colleague.rows("select i.input_id, i.stat_flag, p.qty from Tinput i "
+                                                    "join Tinput_product p using (input_id) order by i.input_id"),
+                                     [[mine, action.leaves, "10"], [hers, "1", "5"]])
+                    self.assertEqual(colleague.rows("select action, ref_id from Toperlog order by id"),
+                                     [[LOGGED_AS[action.name], mine], ["审核", hers]])
+                    self.assertEqual(colleague.rows("select qty from Tbatch_stock where depot_id = '01'"),
+                                     [["15" if action == AUDIT else "5"]])
+
+
+if __name__ == "__main__":
+    unittest.main()
