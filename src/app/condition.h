@@ -2,8 +2,8 @@
 
 #include <span>
 
-#include "platform/connection.h"
 #include "platform/definition.h"
+#include "platform/dialect.h"
 
 namespace stockbook {
 

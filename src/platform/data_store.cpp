@@ -463,7 +463,7 @@ std::vector<Value> DataStore::insert_stored(const std::vector<const Row*>& rows)
         if (columns[place] == revision_) return revisions[row];
         return rows[row]->cells[columns[place]];
     };
-    insert_rows_.write(transaction_, SentRows(rows.size(), columns.size(), cell), "新增的记录未能全部写入");
+    insert_rows_.write(transaction_, SentRowsRef(rows.size(), columns.size(), cell), "新增的记录未能全部写入");
     if (keyed && !drawn) keys = given_keys(rows);
     return keys;
 }
@@ -542,7 +542,7 @@ void DataStore::update_stored(std::uint64_t columns, const std::vector<const Row
         if (place >= named.size()) return rows[row]->stored(identity_[place - named.size()]);
         return named[place] == revision_ ? revisions[row] : rows[row]->cells[named[place]];
     };
-    statement.write(transaction_, SentRows(rows.size(), named.size() + identity_.size(), cell), changed_elsewhere);
+    statement.write(transaction_, SentRowsRef(rows.size(), named.size() + identity_.size(), cell), changed_elsewhere);
 }
 
 // A guarded row is deleted on its own, so that each guard is tested.

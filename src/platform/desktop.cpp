@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "platform/connection.h"
+
 namespace stockbook {
 
 Desktop::Desktop(Screen& screen, Connection* books) : screen_(screen), books_(books) {

@@ -1,10 +1,12 @@
 #pragma once
 
-#include "platform/connection.h"
 #include "platform/screen.h"
+#include "platform/waits.h"
 #include "platform/window.h"
 
 namespace stockbook {
+
+class Connection;
 
 // The file that a page's address names, also when it is written with backslashes.
 std::string local_page(const std::string& address);

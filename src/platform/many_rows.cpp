@@ -41,7 +41,7 @@ std::string match(const Dialect& dialect, std::string_view table, const Match& f
 }
 
 // Where the rows differ in their last key alone, and it is a text, a database may find them as a set of texts.
-bool as_set_of_texts(const Dialect& dialect, const LookUp& look_up, const SentRows& keys) {
+bool as_set_of_texts(const Dialect& dialect, const LookUp& look_up, const SentRowsRef& keys) {
     if (dialect.in_texts.empty()) return false;
     if (!std::ranges::all_of(look_up.keys, [](const SentColumn& key) { return key.type == Type::text; })) return false;
     const std::size_t last = keys.columns() - 1;
@@ -55,7 +55,7 @@ bool as_set_of_texts(const Dialect& dialect, const LookUp& look_up, const SentRo
 }
 
 // A text that the keys name twice has its places chained behind the last.
-void look_up_texts(Transaction& transaction, const LookUp& look_up, const std::string& columns, const SentRows& keys,
+void look_up_texts(Transaction& transaction, const LookUp& look_up, const std::string& columns, const SentRowsRef& keys,
                    const std::function<void(std::size_t, Record&)>& found) {
     const std::size_t last = keys.columns() - 1;
     std::unordered_map<std::string_view, std::size_t> last_place;
@@ -152,10 +152,10 @@ ManyRows ManyRows::remove(Transaction& transaction, std::string_view table, Sent
 }
 
 void ManyRows::write(Transaction& transaction, const std::vector<Record>& rows, std::string_view unmet) const {
-    write(transaction, SentRows(rows, cells_), unmet);
+    write(transaction, SentRowsRef(rows, cells_), unmet);
 }
 
-void ManyRows::write(Transaction& transaction, const SentRows& rows, std::string_view unmet) const {
+void ManyRows::write(Transaction& transaction, const SentRowsRef& rows, std::string_view unmet) const {
     assert(rows.columns() == cells_);
     if (rows.rows() == 0) return;
     long written = 0;
@@ -207,10 +207,10 @@ std::vector<Value> new_keys(Transaction& transaction, std::string_view table, st
 
 void look_up_rows(Transaction& transaction, const LookUp& look_up, const std::vector<Record>& keys,
                   const std::function<void(std::size_t place, Record& row)>& found) {
-    look_up_rows(transaction, look_up, SentRows(keys, look_up.keys.size()), found);
+    look_up_rows(transaction, look_up, SentRowsRef(keys, look_up.keys.size()), found);
 }
 
-void look_up_rows(Transaction& transaction, const LookUp& look_up, const SentRows& keys,
+void look_up_rows(Transaction& transaction, const LookUp& look_up, const SentRowsRef& keys,
                   const std::function<void(std::size_t place, Record& row)>& found) {
     assert(keys.columns() == look_up.keys.size());
     if (keys.rows() == 0) return;

@@ -45,7 +45,7 @@ public:
     bool empty() const { return sql_.empty(); }
     // Every sent row must meet one row of the table, else the work fails with `unmet`. Nothing is sent for no rows.
     void write(Transaction& transaction, const std::vector<Record>& rows, std::string_view unmet) const;
-    void write(Transaction& transaction, const SentRows& rows, std::string_view unmet) const;
+    void write(Transaction& transaction, const SentRowsRef& rows, std::string_view unmet) const;
 
 private:
     ManyRows(std::string sql, std::size_t cells, std::string row_of_marks = {}, std::size_t rows_at_once = 0)
@@ -78,7 +78,7 @@ struct LookUp {
 void look_up_rows(Transaction& transaction, const LookUp& look_up, const std::vector<Record>& keys,
                   const std::function<void(std::size_t place, Record& row)>& found);
 // The same for keys that are read where they lie, a row for each sent row and a cell for each key.
-void look_up_rows(Transaction& transaction, const LookUp& look_up, const SentRows& keys,
+void look_up_rows(Transaction& transaction, const LookUp& look_up, const SentRowsRef& keys,
                   const std::function<void(std::size_t place, Record& row)>& found);
 
 }  // namespace stockbook

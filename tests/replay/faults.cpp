@@ -4,7 +4,7 @@
 #include <set>
 #include <sstream>
 
-#include "platform/connection.h"
+#include "platform/database_error.h"
 
 namespace stockbook::test {
 namespace {

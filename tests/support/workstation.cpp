@@ -14,7 +14,9 @@ public:
     long run(std::string_view sql, Arguments arguments, const RecordSink& sink) override {
         return watched(sql).run(sql, arguments, sink);
     }
-    long copy_rows(std::string_view copy, const SentRows& rows) override { return watched(copy).copy_rows(copy, rows); }
+    long copy_rows(std::string_view copy, const SentRowsRef& rows) override {
+        return watched(copy).copy_rows(copy, rows);
+    }
     void begin() override { watched("begin").begin(); }
     void commit() override { watched("commit").commit(); }
     void rollback() noexcept override { real_->rollback(); }

@@ -90,10 +90,10 @@ const std::optional<Value>& UseFlags::of(const RowRef& line) {
         const auto count = static_cast<std::size_t>(lines_.rowcount());
         flags_.assign(count, std::nullopt);
         look_up_rows(sqlca_, {.table = "Tproduct", .keys = {{"product_id"}}, .columns = {"useflag"}},
-                     SentRows(count, 1,
-                              [this, column](std::size_t line, std::size_t /*key*/) -> const Value& {
-                                  return lines_.cell(static_cast<int>(line) + 1, column);
-                              }),
+                     SentRowsRef(count, 1,
+                                 [this, column](std::size_t line, std::size_t /*key*/) -> const Value& {
+                                     return lines_.cell(static_cast<int>(line) + 1, column);
+                                 }),
                      [this](std::size_t line, Record& product) { flags_[line] = std::move(product.front()); });
         read_ = true;
     }

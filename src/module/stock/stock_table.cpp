@@ -73,7 +73,7 @@ public:
         }
     }
 
-    SentRows rows() const {
+    SentRowsRef rows() const {
         return {cells_.size() / columns_, columns_, [this](std::size_t row, std::size_t column) -> const Value& {
                     return cells_[row * columns_ + column];
                 }};
@@ -105,7 +105,7 @@ const Value& key_part(const StockKey& key, std::size_t part) {
 
 void StockTable::find_all(const std::vector<StockKey>& keys,
                           const std::function<void(std::size_t, StockFigures, Value)>& found) {
-    const SentRows sent(keys.size(), 3, [&keys](std::size_t row, std::size_t part) -> const Value& {
+    const SentRowsRef sent(keys.size(), 3, [&keys](std::size_t row, std::size_t part) -> const Value& {
         return key_part(keys[row], part);
     });
     look_up_rows(host_.sqlca(), stock_rows, sent, [&found](std::size_t place, Record& row) {
@@ -114,7 +114,7 @@ void StockTable::find_all(const std::vector<StockKey>& keys,
 }
 
 void StockTable::read(std::span<PassRow> rows) {
-    const SentRows sent(rows.size(), 3, [&rows](std::size_t row, std::size_t part) -> const Value& {
+    const SentRowsRef sent(rows.size(), 3, [&rows](std::size_t row, std::size_t part) -> const Value& {
         return key_part(rows[row].key, part);
     });
     look_up_rows(host_.sqlca(), stock_rows, sent, [&rows](std::size_t place, Record& found) {

@@ -88,7 +88,7 @@ void append_cell(std::string& sent, const Value& cell, std::string_view null,
     }
 }
 
-Record column_arrays(const SentRows& rows) {
+Record column_arrays(const SentRowsRef& rows) {
     std::vector<std::string> arrays(rows.columns(), "{");
     for (std::size_t row = 0; row < rows.rows(); ++row) {
         for (std::size_t column = 0; column < rows.columns(); ++column) {
@@ -103,7 +103,7 @@ Record column_arrays(const SentRows& rows) {
 }
 
 // The rows as COPY reads them in its text format: cells apart by tabs, a row to a line, and NULL as \N.
-std::string copied_rows(const SentRows& rows) {
+std::string copied_rows(const SentRowsRef& rows) {
     std::string data;
     for (std::size_t row = 0; row < rows.rows(); ++row) {
         for (std::size_t column = 0; column < rows.columns(); ++column) {
@@ -453,7 +453,7 @@ public:
 
     // The data goes as the socket takes it, each wait with the limits of a statement's. Once the COPY has begun it is
     // ended, whatever happens, so that the connection takes the next statement, the rollback of a failed one too.
-    long copy_rows(std::string_view copy, const SentRows& rows) override {
+    long copy_rows(std::string_view copy, const SentRowsRef& rows) override {
         if (!in_transaction_) reconnect_if_lost();
         const std::string data = copied_rows(rows);
         const std::string sql = marked(copy);

@@ -28,7 +28,7 @@ std::string packed_rows(std::size_t columns) {
     return "(select " + joined(cells, ", ") + ", rowid + 1 as n from argument_rows(?)) as r";
 }
 
-Record packed_arguments(const SentRows& rows) {
+Record packed_arguments(const SentRowsRef& rows) {
     const std::size_t columns = rows.columns();
     assert(columns > 0 && columns <= most_columns);
     std::string packed = std::to_string(columns) + ';';
