@@ -93,8 +93,14 @@ void Desktop::dispatch(Window& window, const std::function<void()>& action) {
     guarded(action);
     // Every open window, since a dialog's answer changes the one that opened it; but only once the outermost action is
     // over, for a dialog's own actions come while the handler that opened it is still at work.
-    for (const std::shared_ptr<Window>& each : outer ? std::vector<std::shared_ptr<Window>>() : windows_) {
-        if (each->is_open()) guarded([&each] { each->after_action(); });
+    if (!outer) {
+        // A copy, not `windows_` itself: an after-action step may open, close or raise a window, which changes the
+        // list under the loop, and the copy keeps each window that it names alive until its turn. One closed
+        // meanwhile is passed by; one opened meanwhile is not in the copy.
+        const std::vector<std::shared_ptr<Window>> open_windows = windows_;
+        for (const std::shared_ptr<Window>& each : open_windows) {
+            if (each->is_open()) guarded([&each] { each->after_action(); });
+        }
     }
     acting_ = outer;
 }
