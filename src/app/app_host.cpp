@@ -68,7 +68,7 @@ bool AppHost::gf_check_depot(const Value& depot_id) {
 std::string AppHost::get_table_id(std::string_view prefix) {
     const auto kinds = document_kinds();
     const auto kind = std::ranges::find(kinds, prefix, &DocumentKind::prefix);
-    assert(kind != kinds.end());
+    assert(kind != kinds.end() && "a number is drawn only for the prefix of a document kind");
     const std::string find =
         "select 1 from " + std::string((*kind)->table) + " where " + std::string((*kind)->key) + " = ?";
     const std::string start(prefix);
@@ -94,7 +94,7 @@ std::string AppHost::getcheckserial(const Value& depot_id) {
 
 void AppHost::gf_write_operlog(std::string_view module, std::string_view action, const Value& key, const Value& amt,
                                std::string_view remark) {
-    assert(sqlca_.in_unit_of_work());
+    assert(sqlca_.in_unit_of_work() && "a log entry is written inside the unit of work that it records");
     sqlca_.execute(
         "insert into Toperlog (userid, module, action, ref_id, amt, remark, logdate) values (?, ?, ?, ?, ?, ?, ?)",
         {globals_.gs_userid, module, action, key, amt, remark, clock_()});

@@ -46,13 +46,13 @@ void DataWidget::set_values(std::string_view column, CodeTable codes) {
 }
 
 void DataWidget::to_first_editable_column() {
-    assert(!shown_.empty());
+    assert(!shown_.empty() && "a widget shows at least one column");
     const auto editable = std::ranges::find_if(shown_, [this](std::size_t column) { return is_editable(column); });
     column_ = editable == shown_.end() ? shown_.front() : *editable;
 }
 
 void DataWidget::type(std::string text) {
-    assert(getrow() > 0 && is_editable(column_));
+    assert(getrow() > 0 && is_editable(column_) && "typing goes into an editable cell of a row");
     typed_ = std::move(text);
     if (editchanged) editchanged(*typed_);
 }

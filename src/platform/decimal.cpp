@@ -266,7 +266,7 @@ Decimal operator*(Decimal a, Decimal b) {
 }
 
 Decimal operator/(Decimal a, Decimal b) {
-    assert(b != 0);
+    assert(b != 0 && "a divisor that may be zero is tested before it divides");
     _IDEC_flags flags = 0;
     return Decimal(bits(bid128_div(bid(a.bits_), bid(b.bits_), half_away, &flags)));
 }

@@ -70,7 +70,7 @@ std::optional<std::size_t> Definition::find_column(std::string_view column) cons
 
 std::size_t Definition::column_index(std::string_view column) const {
     const auto index = find_column(column);
-    assert(index);
+    assert(index && "a column that is asked for by its name is one of the definition's");
     return *index;
 }
 

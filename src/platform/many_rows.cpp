@@ -31,7 +31,7 @@ std::string cell(const Dialect& dialect, std::size_t index, Type type) {
 
 std::string match(const Dialect& dialect, std::string_view table, const Match& found_by, std::size_t index) {
     if (found_by.by == Match::By::row_id) {
-        assert(!dialect.row_id.empty());
+        assert(!dialect.row_id.empty() && "rows are found by their row id only where the dialect has one");
         return std::string(table) + "." + std::string(dialect.row_id) + " = cast(r.c" + std::to_string(index) + " as " +
                std::string(dialect.row_id_type) + ")";
     }
@@ -156,7 +156,7 @@ void ManyRows::write(Transaction& transaction, const std::vector<Record>& rows, 
 }
 
 void ManyRows::write(Transaction& transaction, const SentRowsRef& rows, std::string_view unmet) const {
-    assert(rows.columns() == cells_);
+    assert(rows.columns() == cells_ && "each row sent has a cell for each column that the statement writes");
     if (rows.rows() == 0) return;
     long written = 0;
     if (copies_) {
@@ -186,7 +186,7 @@ void ManyRows::write(Transaction& transaction, const SentRowsRef& rows, std::str
 }
 
 std::vector<Value> new_keys(Transaction& transaction, std::string_view table, std::string_view key, std::size_t count) {
-    assert(transaction.in_unit_of_work());
+    assert(transaction.in_unit_of_work() && "new keys stay free only under the unit of work's write lock");
     std::vector<Value> keys;
     if (count == 0) return keys;
     keys.reserve(count);
@@ -212,13 +212,13 @@ void look_up_rows(Transaction& transaction, const LookUp& look_up, const std::ve
 
 void look_up_rows(Transaction& transaction, const LookUp& look_up, const SentRowsRef& keys,
                   const std::function<void(std::size_t place, Record& row)>& found) {
-    assert(keys.columns() == look_up.keys.size());
+    assert(keys.columns() == look_up.keys.size() && "each key sent has a part for each of the key columns");
     if (keys.rows() == 0) return;
     const Dialect& dialect = transaction.connection().dialect();
     std::string columns;
     for (const std::string_view column : look_up.columns) columns += "t." + std::string(column) + ", ";
     if (look_up.with_row_id) {
-        assert(!dialect.row_id.empty());
+        assert(!dialect.row_id.empty() && "rows are read with their row id only where the dialect has one");
         columns += "t." + std::string(dialect.row_id) + ", ";
     }
     if (as_set_of_texts(dialect, look_up, keys)) return look_up_texts(transaction, look_up, columns, keys, found);

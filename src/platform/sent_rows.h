@@ -42,7 +42,8 @@ public:
         : SentRowsRef(records.size(), columns, [&records](std::size_t row, std::size_t column) -> const Value& {
               return records[row][column];
           }) {
-        assert(std::ranges::all_of(records, [columns](const Record& record) { return record.size() >= columns; }));
+        assert(std::ranges::all_of(records, [columns](const Record& record) { return record.size() >= columns; }) &&
+               "each record holds the cells that are sent of it");
     }
 
     std::size_t rows() const { return rows_; }

@@ -20,19 +20,19 @@ Value Transaction::select_value(std::string_view sql, Arguments arguments) {
 }
 
 std::optional<Record> Transaction::lock_row(std::string_view sql, Arguments arguments) {
-    assert(in_unit_of_work_);
+    assert(in_unit_of_work_ && "a lock is taken inside a unit of work, whose end releases it");
     return select_row(std::string(sql).append(connection_->dialect().for_update), arguments);
 }
 
 void Transaction::take_turn() {
-    assert(in_unit_of_work_);
+    assert(in_unit_of_work_ && "a turn is taken inside a unit of work, whose end gives it up");
     const std::string_view statement = connection_->dialect().take_turn;
     if (!has_turn_ && !statement.empty()) execute(statement);
     has_turn_ = true;
 }
 
 UnitOfWork::UnitOfWork(Transaction& transaction) : transaction_(transaction) {
-    assert(!transaction_.in_unit_of_work_);
+    assert(!transaction_.in_unit_of_work_ && "units of work do not nest");
     transaction_.connection_->begin();
     transaction_.in_unit_of_work_ = true;
     transaction_.has_turn_ = false;

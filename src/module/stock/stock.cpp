@@ -53,13 +53,13 @@ bool Stock::take_read_ahead(std::span<PassRow> rows) {
 
 std::optional<StockFigures> Stock::figures(const StockKey& key) {
     const PassRow& held = pass_.row(key);
-    assert(held.was_read);
+    assert(held.was_read && "a pass works only on the rows that it has read under the lock");
     return held.figures;
 }
 
 void Stock::add(const StockKey& key, Holding incoming, const Origin& origin) {
     PassRow& held = pass_.row(key);
-    assert(held.was_read);
+    assert(held.was_read && "a pass works only on the rows that it has read under the lock");
     if (held.figures) {
         weigh_in(held, incoming);
     } else {
@@ -74,7 +74,7 @@ void Stock::open_batch(const StockKey& key, Holding incoming, const Origin& orig
 Value Stock::take_out(const StockKey& key, Holding outgoing, const Origin& origin, const Shortage& shortage) {
     const bool may_go_negative = host_.globals().gb_allow_nill;
     PassRow& held = pass_.row(key);
-    assert(held.was_read);
+    assert(held.was_read && "a pass works only on the rows that it has read under the lock");
     if (!held.figures) {
         if (!may_go_negative) throw StepFailure(shortage.no_row_notice(), shortage.cursor);
         make(held, outgoing.reversed(), origin);
@@ -89,7 +89,7 @@ Value Stock::take_out(const StockKey& key, Holding outgoing, const Origin& origi
 
 void Stock::reverse(const StockKey& key, Holding correction, std::string_view negative_notice) {
     PassRow& held = pass_.row(key);
-    assert(held.was_read);
+    assert(held.was_read && "a pass works only on the rows that it has read under the lock");
     if (!held.figures) fail("库存中没有产品 " + key.product_id.text() + " 的批次 " + key.batchno.text());
     if (sum(held.figures->qty, correction.qty) < 0 && !host_.globals().gb_allow_nill) {
         throw StepFailure(std::string(negative_notice));
@@ -99,7 +99,7 @@ void Stock::reverse(const StockKey& key, Holding correction, std::string_view ne
 
 void Stock::replace(const StockKey& key, Holding counted, const Origin& origin) {
     PassRow& held = pass_.row(key);
-    assert(held.was_read && held.figures);
+    assert(held.was_read && held.figures && "a count replaces only a row that was read under the lock and exists");
     held.figures = {counted.qty, counted.price};
     held.product_no = origin.product_no;
     held.validday_date = expiry(key, origin);

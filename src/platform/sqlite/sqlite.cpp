@@ -30,7 +30,7 @@ std::string packed_rows(std::size_t columns) {
 
 Record packed_arguments(const SentRowsRef& rows) {
     const std::size_t columns = rows.columns();
-    assert(columns > 0 && columns <= most_columns);
+    assert(columns > 0 && columns <= most_columns && "the table of sent rows has a column for each cell of a row");
     std::string packed = std::to_string(columns) + ';';
     // A guess at a few bytes a cell, so that the text seldom moves as it grows.
     packed.reserve(packed.size() + rows.rows() * columns * 8);
