@@ -78,7 +78,11 @@ DocumentWindow::Outcome DocumentWindow::perform(const DocumentAction& action,
         denied = !action.right.empty() && !host.gf_check_userright(kind.module, action.right);
         if (denied || !has_document()) throw Refusal();
         if (went_through_before(action)) return;
-        performing_ = &action;
+        // The action may be a block's local, gone once it is over.
+        struct Performing {
+            const DocumentAction*& action;
+            ~Performing() { action = nullptr; }
+        } const performing{performing_ = &action};
         try {
             work(step);
         } catch (const CommitInDoubt& commit) {
