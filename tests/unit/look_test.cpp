@@ -152,7 +152,8 @@ TEST_F(Look, AReportOfWorkDoneLooksUnlikeAReasonWhyItFailed) {
     desk.file = folder.file("no_such_folder/moves.xlsx");
     desk.click("cb_saveas");
     ASSERT_EQ(desk.said, Texts{"导出失败！"});
-    EXPECT_EQ(desk.status(), "无法写入文件，请检查文件夹是否存在、是否可写，以及磁盘空间");
+    EXPECT_TRUE(desk.status().starts_with("无法写入文件，请检查文件夹是否存在、是否可写，以及磁盘空间（"))
+        << desk.status();
     EXPECT_NE(colour(), done);
 }
 
