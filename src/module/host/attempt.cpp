@@ -50,10 +50,22 @@ bool reading(Host& host, const std::function<void()>& read) {
     }
 }
 
+// What cannot be found for want of the database is not told as missing, and the clerk's typing stays, to be tried
+// again.
 std::optional<Record> look_up(Host& host, std::string_view sql, Arguments arguments) {
-    std::optional<Record> found;
-    if (!reading(host, [&] { found = host.sqlca().select_row(sql, arguments); })) return {};
-    return found;
+    try {
+        return host.sqlca().select_row(sql, arguments);
+    } catch (const DatabaseError& error) {
+        // Under a lock no box may show: the action fails, and says why once its work has been rolled back.
+        if (host.sqlca().in_unit_of_work()) throw;
+        if (!dynamic_cast<const DatabaseUnavailable*>(&error)) {
+            host.desktop().status(std::string("数据库错误：") + error.what());
+            return {};
+        }
+        host.desktop().status(error.what());
+        host.desktop().notice("无法连接数据库，请检查数据库连接后再试一次！");
+        throw Interrupted();
+    }
 }
 
 Value default_depot(Host& host) {

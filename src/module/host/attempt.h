@@ -58,6 +58,9 @@ void commit_logged(Host& host, UnitOfWork& work, const LogEntry& entry);
 // For the look-ups that only fill in a form: one that the database fails finds nothing, and says why in the status
 // line; false then. Whatever else stops it ends the gesture.
 bool reading(Host& host, const std::function<void()>& read);
+// A single look-up, of a code that the clerk has typed or picked, reads as `reading` does; but one that cannot reach
+// the database says so and ends the gesture, and a code being typed stays typed. Inside a unit of work a failure fails
+// the action instead.
 std::optional<Record> look_up(Host& host, std::string_view sql, Arguments arguments);
 
 // The depot that the signed-in user works in: NULL when she has none, and empty when Tuser lacks her.
