@@ -85,6 +85,7 @@ private:
     // Before the edits on screen are let go: false while the fate of an action stays unknown, and where the clerk
     // must see the document as it was stored.
     bool doubt_settled();
+    static std::string took_effect_notice(const Settled& settled);
     long writes() const { return dw_master.writes() + dw_product.writes(); }
 
     void next();

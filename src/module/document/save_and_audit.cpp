@@ -113,8 +113,7 @@ bool DocumentWindow::went_through_before(const DocumentAction& action) {
     if (!settled || !settled->took_effect) return false;
     if (!settled->edited_since && settled->action == action.logged_as) return true;
     if (!settled->edited_since && document->has_header()) return false;
-    desktop().status("上一次的" + std::string(settled->action) +
-                     "已经生效，其后的改动没有保存；现在显示的是库中的单据");
+    desktop().status(took_effect_notice(*settled));
     throw StepFailure();
 }
 
@@ -134,11 +133,15 @@ bool DocumentWindow::doubt_settled() {
     const bool settled = attempt(host, {"无法查明上一次的操作是否已经生效！"}, [&](Step& /*step*/) {
         const auto fate = settle_doubt();
         if (!fate || !fate->took_effect) return;
-        const std::string done = "上一次的" + std::string(fate->action) + "已经生效";
         stays = fate->edited_since;
-        desktop().notice(stays ? done + "，其后的改动没有保存；现在显示的是库中的单据" : done);
+        desktop().notice(took_effect_notice(*fate));
     });
     return settled && !stays;
+}
+
+std::string DocumentWindow::took_effect_notice(const Settled& settled) {
+    const std::string done = "上一次的" + std::string(settled.action) + "已经生效";
+    return settled.edited_since ? done + "，其后的改动没有保存；现在显示的是库中的单据" : done;
 }
 
 }  // namespace stockbook

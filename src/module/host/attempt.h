@@ -44,9 +44,9 @@ struct Step {
 inline constexpr std::string_view outcome_unknown =
     "数据库服务器没有答复，不知道这次操作是否已经生效。再按一次即可查明，已经生效的不会重复；关闭窗口前也会先查明。";
 
-// Runs an action and reports what stops it; false when something did. Work whose COMMIT went unanswered is told as
-// neither done nor failed. The action's UnitOfWork has been rolled back
+// Runs an action and reports what stops it; false when something did. The action's UnitOfWork has been rolled back
 // before anything is shown or logged, so no box is ever on screen under a lock, and the log outlives the ROLLBACK.
+// Work whose COMMIT went unanswered is told as neither done nor failed.
 bool attempt(Host& host, Step first, const std::function<void(Step& step)>& action);
 
 // What the operation log records of a piece of work.
