@@ -218,6 +218,16 @@ class ServerRestart(unittest.TestCase):
             self.assertEqual(office.clerk.press(AUDIT), [SAVED])
             self.assertEqual(office.stored(), stored_after(AUDIT))
 
+    def test_a_code_typed_while_the_server_is_away_is_not_told_as_missing(self):
+        with Office() as office:
+            office.clerk.do_in_document("insert dw_detail")
+            crash()
+            typed = office.clerk.do_in_document("type dw_detail 3 product_id P1")
+            self.assertEqual(typed, ["提示: 无法连接数据库，请检查数据库连接后再试一次！", "rejected"])
+            pg_ctl("start")
+            self.assertEqual(office.clerk.do_in_document("type dw_detail 3 product_id P1"), [])
+            self.assertEqual(office.clerk.do_in_document("show dw_detail 3 product_id name"), ["P1|P1"])
+
     def test_a_crash_in_an_audit_keeps_the_document_for_a_second_press(self):
         # A COMMIT that the server may have taken before it went is not told as failed, and is not repeated while
         # the server is away.
