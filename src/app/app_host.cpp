@@ -8,6 +8,7 @@
 #include "app/dialogs/print_dialogs.h"
 #include "app/dialogs/query_dialogs.h"
 #include "app/numbering.h"
+#include "module/host/attempt.h"
 #include "module/host/d_dw_report.h"
 #include "module/module.h"
 #include "platform/workbook.h"
@@ -59,7 +60,7 @@ int AppHost::gf_is_superuser() {
 }
 
 bool AppHost::gf_check_depot(const Value& depot_id) {
-    const auto depot = sqlca_.select_row("select check_flag from Tdepot where depot_id = ?", {depot_id});
+    const auto depot = look_up_code(*this, "select check_flag from Tdepot where depot_id = ?", {depot_id});
     if (depot && depot->front() != "y") return false;
     desktop_.status("仓库“" + depot_id.text() + (depot ? "”正在盘点，不能进出货" : "”不存在"));
     return true;

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/text.h"
 #include "platform/transaction.h"
 
 namespace stockbook {
@@ -30,7 +31,9 @@ std::string compared_with_day(const std::string& source, Comparison comparison, 
 
 // Nothing when the value is not one that the column can be compared with.
 std::optional<std::string> test_for(const Criterion& criterion, const Dialect& dialect) {
-    const auto& [column, comparison, typed, or_next] = criterion;
+    const auto& [column, comparison, as_typed, or_next] = criterion;
+    // A code reads what is typed in full width as ASCII, as its cell in a document does.
+    const std::string typed = column->ascii_code ? half_width(as_typed) : as_typed;
     const std::string as_text = "coalesce(cast(" + column->source + " as text), '')";
     if (typed.empty()) {
         if (comparison == Comparison::contains) return "1 = 1";

@@ -13,7 +13,8 @@ namespace {
 
 constexpr std::string_view usage = R"(用法：stockbook [--database 文件或URL] [--user 用户]
 
-  --database  SQLite 文件的路径，或 postgresql:// 地址
+  --database  SQLite 文件的路径，或 postgresql:// 地址，或 libpq 的 key=value 写法，
+              如 'host=localhost dbname=stockbook user=boss'
               默认为 ~/.local/share/stockbook/stockbook.db，首次启动时自动建立
   --user      使用 SQLite 时登录的用户，默认为 admin；使用 PostgreSQL 时，用户就是登录的角色
   --help      显示本说明

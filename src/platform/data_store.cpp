@@ -117,31 +117,43 @@ Value DataStore::get(int row, std::size_t column) const {
 }
 
 Decimal DataStore::sum(std::size_t column) const {
-    if (sum_) {
-        for (const int row : std::exchange(unsummed_, {})) {
-            auto& summand = at(row).extras().summand;
-            if (!summand) summand = get(row, column).decimal().value_or(0);
-            const auto total = exact_sum(*sum_, *summand);
-            if (!total) {
-                forget_sum();
-                return sum(column);
-            }
-            *sum_ = *total;
-        }
-        return *sum_;
-    }
-    Decimal total;
-    for (int row = 1; row <= rowcount(); ++row) {
-        auto& summand = at(row).extras().summand;
-        if (!summand) summand = get(row, column).decimal().value_or(0);
-        total = total + *summand;
-    }
-    return sum_.emplace(total);
+    return sum_.total(
+        rowcount(), [this](int row) -> std::optional<Decimal>& { return at(row).extras().share; },
+        [this, column](int row) { return get(row, column).decimal().value_or(0); });
 }
 
-void DataStore::forget_sum() const {
-    sum_.reset();
-    unsummed_.clear();
+void RunningSum::take_out(std::optional<Decimal>& share) {
+    if (!share) return;
+    const auto rest = total_ ? exact_sum(*total_, -*share) : std::nullopt;
+    share.reset();
+    if (!rest) return forget();
+    total_ = rest;
+    ++pending_;
+}
+
+Decimal RunningSum::total(int rows, const std::function<std::optional<Decimal>&(int row)>& share,
+                          const std::function<Decimal(int row)>& value) {
+    for (int row = 1; total_ && pending_ > 0 && row <= rows; ++row) {
+        std::optional<Decimal>& pending = share(row);
+        if (pending) continue;
+        pending = value(row);
+        --pending_;
+        total_ = exact_sum(*total_, *pending);
+    }
+    if (total_) return *total_;
+
+    pending_ = 0;
+    Decimal sum;
+    bool exact = true;
+    for (int row = 1; row <= rows; ++row) {
+        std::optional<Decimal>& each = share(row);
+        if (!each) each = value(row);
+        const auto exact_total = exact ? exact_sum(sum, *each) : std::nullopt;
+        exact = exact_total.has_value();
+        sum = exact ? *exact_total : sum + *each;
+    }
+    if (exact) total_ = sum;
+    return sum;
 }
 
 const Value& DataStore::stored(int row, std::string_view column) const {
@@ -158,18 +170,7 @@ void DataStore::set(int row, std::size_t column, Value value) {
         target.status = RowStatus::changed;
     }
     cell = std::move(value);
-    // The row's share leaves the sum, and comes back worked out afresh when the sum is next asked for; a row without a
-    // share while there is a sum is waiting for that already.
-    if (target.extra && target.extra->summand) {
-        const auto rest = sum_ ? exact_sum(*sum_, -*target.extra->summand) : std::nullopt;
-        target.extra->summand.reset();
-        if (rest) {
-            *sum_ = *rest;
-            unsummed_.push_back(row);
-        } else {
-            forget_sum();
-        }
-    }
+    if (target.extra) sum_.take_out(target.extra->share);
     cell_written(row, column);
 }
 
@@ -199,7 +200,7 @@ RowRef DataStore::insertrow() {
     for (std::size_t column = 0; column < definition_.columns.size(); ++column) {
         fresh.cells[column] = definition_.columns[column].initial;
     }
-    forget_sum();
+    sum_.forget();
     make_current(rowcount());
     return row(rowcount());
 }
@@ -207,7 +208,7 @@ RowRef DataStore::insertrow() {
 void DataStore::deleterow(int row) {
     if (!is_new(row)) deleted_.push_back(std::move(at(row)));
     rows_.erase(rows_.begin() + (row - 1));
-    forget_sum();
+    sum_.forget();
     make_current(row);
 }
 
@@ -219,14 +220,14 @@ DataStore::Taken DataStore::take_rows() {
     Taken taken;
     taken.rows_ = std::exchange(rows_, {});
     taken.current_ = std::exchange(current_, 0);
-    forget_sum();
+    sum_.forget();
     current_row_changed();
     return taken;
 }
 
 void DataStore::put_back_taken(Taken taken) {
     rows_ = std::move(taken.rows_);
-    forget_sum();
+    sum_.forget();
     make_current(taken.current_);
 }
 
@@ -244,7 +245,7 @@ void DataStore::put_back(int row) {
         for (auto& [column, former] : written->formers) target.cells[column] = std::move(former);
     }
     target.status = RowStatus::unchanged;
-    forget_sum();
+    sum_.forget();
 }
 
 void DataStore::put_back_all() {
@@ -252,14 +253,14 @@ void DataStore::put_back_all() {
     std::ranges::move(std::exchange(deleted_, {}), std::back_inserter(rows_));
     std::ranges::sort(rows_, {}, &Row::arrival);
     for (int row = 1; row <= rowcount(); ++row) put_back(row);
-    forget_sum();
+    sum_.forget();
     make_current(std::max(current_, 1));
 }
 
 void DataStore::reset() {
     rows_ = std::vector<Row>();
     deleted_.clear();
-    forget_sum();
+    sum_.forget();
     make_current(0);
 }
 
@@ -316,7 +317,7 @@ void DataStore::load_from(const std::string& select, Arguments arguments) {
         rows_ = std::move(loaded);
     }
     deleted_.clear();
-    forget_sum();
+    sum_.forget();
     make_current(1);
 }
 
@@ -324,7 +325,7 @@ void DataStore::reselectrow(int row) {
     auto record = transaction_.select_row(definition_.select_text() + " where " + definition_.key + " = ?",
                                           {get(row, definition_.key)});
     at(row) = record ? Row{cells_from(*record), at(row).arrival} : Row{.status = RowStatus::inserted};
-    forget_sum();
+    sum_.forget();
     if (!record) deleterow(row);
 }
 

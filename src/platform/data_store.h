@@ -38,6 +38,31 @@ private:
     int number_;
 };
 
+// The total of a column over a store's rows, kept while rows change one at a time, so that an edit among thousands of
+// lines does not add them all up again. Each row may hold its share, the value that it last added.
+// While the total is known:
+// 1. it is the exact sum of the shares that the rows hold, whatever their order;
+// 2. a row that holds no share is one of `pending_`, whose shares are added when the total is next read;
+// 3. a row's share is its value: a row that changes gives its share up first, by `take_out`.
+// A total that had to be rounded is never kept, since taking a share out of it would not leave the others' sum.
+// Whatever adds or drops rows, or changes them otherwise, forgets the total; the shares stay right.
+class RunningSum {
+public:
+    void forget() {
+        total_.reset();
+        pending_ = 0;
+    }
+    // The row's value is about to change.
+    void take_out(std::optional<Decimal>& share);
+    // `share(row)` is where a row keeps its share, and `value(row)` works it out.
+    Decimal total(int rows, const std::function<std::optional<Decimal>&(int row)>& share,
+                  const std::function<Decimal(int row)>& value);
+
+private:
+    std::optional<Decimal> total_;
+    int pending_ = 0;
+};
+
 // The rows of a DataWidget object, what has changed in them, and their way to and from the database.
 // Rows count from 1, and 0 stands for no row.
 class DataStore {
@@ -133,7 +158,7 @@ private:
             // For each cell of a stored row that has been written since, its column and its stored value.
             std::vector<std::pair<std::size_t, Value>> formers;
             // Its share of the sum, kept so that an edit need not work out every other row again.
-            std::optional<Decimal> summand;
+            std::optional<Decimal> share;
         };
 
         // One for each column of the definition.
@@ -169,7 +194,6 @@ private:
     std::unique_ptr<Value[]> cells_from(const Row& row) const;
     void make_current(int row);
     Decimal sum(std::size_t column) const;
-    void forget_sum() const;
 
     bool is_written_by_us(std::size_t column) const;
     Value next_revision(const Row& row) const;
@@ -211,9 +235,7 @@ private:
     // By the set of columns that they write, for one row and for many.
     std::map<std::uint64_t, std::string> update_sql_;
     std::map<std::uint64_t, ManyRows> update_rows_;
-    mutable std::optional<Decimal> sum_;
-    // The rows whose shares an edit took out of `sum_`, which it adds again when it is next asked for.
-    mutable std::vector<int> unsummed_;
+    mutable RunningSum sum_;
 };
 
 }  // namespace stockbook

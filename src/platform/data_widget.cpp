@@ -71,12 +71,14 @@ bool DataWidget::accepttext() {
     const Column& column = definition().columns[column_];
     auto value = column.parse(*typed_);
     if (!value) window().desktop().status(column.complaint(*typed_));
-    last_edit_refused_ = !value || !commit(*std::move(value));
-    typed_.reset();
+    std::optional<std::string> typed = std::exchange(typed_, std::nullopt);
+    bool interrupted = false;
+    last_edit_refused_ = !value || !commit(*std::move(value), interrupted);
+    if (interrupted) typed_ = std::move(typed);
     return !last_edit_refused_;
 }
 
-bool DataWidget::commit(Value value) {
+bool DataWidget::commit(Value value, bool& interrupted) {
     const int typed_row = getrow();
     const Value before = get(typed_row, column_);
     const bool was_unchanged = getitemstatus(typed_row) == RowStatus::unchanged;
@@ -84,8 +86,12 @@ bool DataWidget::commit(Value value) {
     edit_ = Edit{typed_row, column_, std::move(value)};
     Verdict verdict = Verdict::reject;
     window().desktop().guarded([&] {
-        verdict = itemchanged ? itemchanged(row(typed_row), definition().columns[column_].name, edit_->value)
-                              : Verdict::accept;
+        try {
+            verdict = itemchanged ? itemchanged(row(typed_row), definition().columns[column_].name, edit_->value)
+                                  : Verdict::accept;
+        } catch (const Interrupted&) {
+            interrupted = true;
+        }
     });
     const Edit edit = *std::exchange(edit_, std::nullopt);
 

@@ -67,7 +67,8 @@ public:
     // The text that stands in the current cell and is not committed yet.
     const std::optional<std::string>& typed_text() const { return typed_; }
     void type(std::string text);
-    // Commits the typed text; false when it is refused, and the old value is back.
+    // Commits the typed text; false when it is refused, and the old value is back. An `itemchanged` that is
+    // interrupted leaves the text typed.
     // Inside `itemchanged` it puts the value in its cell ahead of the verdict.
     bool accepttext();
     bool last_edit_refused() const { return last_edit_refused_; }
@@ -102,7 +103,8 @@ private:
         bool overwritten = false;
     };
 
-    bool commit(Value value);
+    // `interrupted` tells that `itemchanged` neither took the value nor refused it.
+    bool commit(Value value, bool& interrupted);
     void cell_written(int row, std::size_t column) override;
     void current_row_changed() override;
 

@@ -127,6 +127,7 @@ void Desktop::guarded(const std::function<void()>& handler) {
         handler();
     } catch (const DatabaseError& error) {
         status(std::string("数据库错误：") + error.what());
+    } catch (const Interrupted&) {
     } catch (const std::bad_alloc&) {
         notice("内存不足，操作没有完成。");
     } catch (const std::exception& error) {

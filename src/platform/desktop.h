@@ -11,6 +11,10 @@ class Connection;
 // The file that a page's address names, also when it is written with backslashes.
 std::string local_page(const std::string& address);
 
+// Ends what the clerk is doing once she has been told why, as when the database cannot be reached. An edit that it
+// ends is neither taken nor refused: its text stays typed in the cell, to be committed again.
+struct Interrupted : std::exception {};
+
 // The open windows, the status line, and the boxes that the windows show.
 class Desktop final : private WaitWatcher {
 public:
@@ -47,8 +51,8 @@ public:
     // Runs what the clerk has done to a window, unless another action is still under way and the window is not the
     // dialog that it waits for.
     void dispatch(Window& window, const std::function<void()>& action);
-    // Runs a handler. A database error that it has no answer to ends it, and stands in the status line; any other
-    // exception ends it with a notice. None goes further.
+    // Runs a handler. A database error that it has no answer to ends it, and stands in the status line; an
+    // interruption ends it in silence, and any other exception with a notice. None goes further.
     void guarded(const std::function<void()>& handler);
 
 private:

@@ -57,7 +57,8 @@ public:
 
     // The program waits on its database, and takes no input meanwhile: shows so at once, by the busy cursor and the
     // text in the status lines, until `waited`. Both come from inside the wait, where the windows' work is half done,
-    // so nothing of theirs is read but their status.
+    // so nothing of theirs is brought up to date but their status; whatever of a window already waits to be painted
+    // may be painted with it.
     virtual void waiting(std::string_view /*text*/) {}
     virtual void waited() {}
 };

@@ -17,6 +17,9 @@ public:
     std::vector<std::string> said;
     Answer reply = Answer::yes;
     std::string file;
+    // What the screen said while the program waited on its database; and whether it waits now.
+    std::vector<std::string> waits;
+    bool waiting_now = false;
     // Works a modal dialog, and must close it.
     std::function<void(Window& dialog)> in_dialog;
 
@@ -56,6 +59,11 @@ private:
         return hands_.write_pdf(printout, path);
     }
     void printer_setup() override { hands_.printer_setup(); }
+    void waiting(std::string_view text) override {
+        waits.emplace_back(text);
+        waiting_now = true;
+    }
+    void waited() override { waiting_now = false; }
 
     Hands& hands_;
     ScratchFolder folder_;

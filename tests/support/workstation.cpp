@@ -6,10 +6,16 @@
 namespace stockbook::test {
 namespace {
 
-class WatchedConnection final : public Connection {
+// Its waits are the real connection's, told on to whoever watches this one.
+class WatchedConnection final : public Connection, private WaitWatcher {
 public:
     WatchedConnection(std::unique_ptr<Connection> real, const std::function<void(std::string_view)>& watcher)
-        : real_(std::move(real)), watcher_(watcher) {}
+        : real_(std::move(real)), watcher_(watcher) {
+        real_->waits.watch(this);
+    }
+    WatchedConnection(const WatchedConnection&) = delete;
+    WatchedConnection& operator=(const WatchedConnection&) = delete;
+    ~WatchedConnection() override { real_->waits.watch(nullptr); }
 
     long run(std::string_view sql, Arguments arguments, const RecordSink& sink) override {
         return watched(sql).run(sql, arguments, sink);
@@ -28,6 +34,9 @@ public:
     bool holds_file(const std::string& path) const override { return real_->holds_file(path); }
 
 private:
+    void waiting() noexcept override { waits.tell(); }
+    void waited() noexcept override { waits.over(); }
+
     Connection& watched(std::string_view sql) {
         if (watcher_) watcher_(sql);
         return *real_;

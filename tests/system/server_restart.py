@@ -22,8 +22,9 @@ import uuid
 from concurrent.futures import ThreadPoolExecutor
 from urllib.parse import urlsplit
 
-from workstation import (AUDIT, CANCEL, DELETE, NOT_SAVED, POOLED_BATCH, RECEIPT, SAVE, SAVED, Document, Line,
-                         Workstation)
+from silences import Firewall, needs_root
+from workstation import (AUDIT, CANCEL, DELETE, NOT_SAVED, POOLED_BATCH, RECEIPT, SAVE, SAVED, UNKNOWN, Document,
+                         Line, Workstation)
 
 SERVER = urlsplit(os.environ["STOCKBOOK_DATABASE"])
 COMMIT = b"commit\0"
@@ -179,6 +180,18 @@ class Office(contextlib.ExitStack):
              f"select pid from pg_stat_activity where datname = '{self.name}' and backend_type = 'client backend'"],
             check=True, capture_output=True, text=True).stdout.split()]
 
+    def stopper(self, test):
+        """A function that stops the server's processes that serve the clerk, and the list of those that it stopped,
+        which go on again when the test ends."""
+        stopped = []
+
+        def stop():
+            stopped.extend(self.backends())
+            signal_all(stopped, signal.SIGSTOP)
+
+        test.addCleanup(signal_all, stopped, signal.SIGCONT)
+        return stop, stopped
+
     def press_in_time(self, test, action):
         started = time.monotonic()
         notices = self.clerk.press(action)
@@ -198,11 +211,11 @@ def receipt_on_screen(status):
     return [f"{NUMBER}|{status}", "P1|10", "B1|3"]
 
 
-def stored_after(*actions):
+def stored_after(*actions, number=NUMBER):
     """What Office.stored must find when each of these has been done to the receipt exactly once."""
     batches = (POOLED_BATCH, "202403010001") if AUDIT in actions else ("1", "2")
     receipt = Document(RECEIPT, actions[-1].leaves, ["01"], [Line("P1", batches[0], 10), Line("B1", batches[1], 3)])
-    return {NUMBER: receipt} if receipt.status else {}, [f"{LOGGED_AS[action.name]}|{NUMBER}" for action in actions]
+    return {number: receipt} if receipt.status else {}, [f"{LOGGED_AS[action.name]}|{number}" for action in actions]
 
 
 class ServerRestart(unittest.TestCase):
@@ -215,15 +228,27 @@ class ServerRestart(unittest.TestCase):
             self.assertEqual(office.clerk.press(AUDIT), [SAVED])
             self.assertEqual(office.stored(), stored_after(AUDIT))
 
+    def test_a_code_typed_while_the_server_is_away_is_not_told_as_missing(self):
+        with Office() as office:
+            office.clerk.do_in_document("insert dw_detail")
+            crash()
+            typed = office.clerk.do_in_document("type dw_detail 3 product_id P1")
+            self.assertEqual(typed, ["提示: 无法连接数据库，请检查数据库连接后再试一次！", "rejected"])
+            pg_ctl("start")
+            self.assertEqual(office.clerk.do_in_document("type dw_detail 3 product_id P1"), [])
+            self.assertEqual(office.clerk.do_in_document("show dw_detail 3 product_id name"), ["P1|P1"])
+
     def test_a_crash_in_an_audit_keeps_the_document_for_a_second_press(self):
-        for statement, notice in [(b"copy Tbatch_stock", "提示: 更新库存失败！"),
-                                  (b"copy Tinput_product", NOT_SAVED),
-                                  (COMMIT, NOT_SAVED)]:
+        # A COMMIT that the server may have taken before it went is not told as failed, and is not repeated while
+        # the server is away.
+        for statement, notice, while_away in [(b"copy Tbatch_stock", "提示: 更新库存失败！", NOT_SAVED),
+                                              (b"copy Tinput_product", NOT_SAVED, NOT_SAVED),
+                                              (COMMIT, UNKNOWN, UNKNOWN)]:
             ensure_running()
             with self.subTest(statement), Office() as office:
                 office.proxy.cut_at(statement, meanwhile=crash)
                 self.assertEqual(office.clerk.press(AUDIT), [notice])
-                self.assertEqual(office.clerk.press(AUDIT), [NOT_SAVED], "while the server is away")
+                self.assertEqual(office.clerk.press(AUDIT), [while_away], "while the server is away")
                 self.assertEqual(office.on_screen(), receipt_on_screen("0"))
                 pg_ctl("start")
                 self.assertEqual(office.stored(), ({}, []))
@@ -234,7 +259,7 @@ class ServerRestart(unittest.TestCase):
         # A server that crashed before it wrote anything of a transaction gives that transaction's id out again.
         with Office() as office:
             office.proxy.cut_at(COMMIT, meanwhile=crash)
-            self.assertEqual(office.clerk.press(AUDIT), [NOT_SAVED])
+            self.assertEqual(office.clerk.press(AUDIT), [UNKNOWN])
             pg_ctl("start")
             with office.colleague() as colleague:
                 for number in range(10):
@@ -264,8 +289,11 @@ class ServerRestart(unittest.TestCase):
             proxy.cut_at(COMMIT, delivered, proxy.become_unreachable if away else lambda: None)
             notices = clerk.press(action)
             self.assertIsNone(proxy.trap, "no COMMIT was seen")
-            if away or not delivered:
+            if away:
+                self.assertEqual(notices, [UNKNOWN])
+            elif not delivered:
                 self.assertEqual(notices, ["提示: 取消审核失败！" if action == CANCEL else NOT_SAVED])
+            if away or not delivered:
                 self.assertEqual(office.on_screen(lines), receipt_on_screen("1" if earlier else "0"))
                 proxy.reachable = True
                 notices = clerk.press(action)
@@ -284,13 +312,7 @@ class ServerRestart(unittest.TestCase):
 
     def stop_the_backend(self, at_commit, ends):
         with Office() as office:
-            stopped = []
-
-            def stop():
-                stopped.extend(office.backends())
-                signal_all(stopped, signal.SIGSTOP)
-
-            self.addCleanup(signal_all, stopped, signal.SIGCONT)
+            stop, stopped = office.stopper(self)
             # It stops a moment before it is sent the statement, or the COMMIT: one that stops as it answers is idle
             # just like one whose answer is on its way.
             if at_commit:
@@ -299,12 +321,12 @@ class ServerRestart(unittest.TestCase):
             else:
                 stop()
                 time.sleep(0.1)
-            self.assertEqual(office.press_in_time(self, AUDIT), [NOT_SAVED])
+            self.assertEqual(office.press_in_time(self, AUDIT), [UNKNOWN if at_commit else NOT_SAVED])
             self.assertTrue(stopped)
             self.assertEqual(office.on_screen(), receipt_on_screen("0"))
             if at_commit:
                 # Whether the COMMIT that the backend holds will take is not known yet, so nothing is repeated.
-                self.assertEqual(office.press_in_time(self, AUDIT), [NOT_SAVED])
+                self.assertEqual(office.press_in_time(self, AUDIT), [UNKNOWN])
 
             signal_all(stopped, *([signal.SIGTERM] if ends else []), signal.SIGCONT)
             self.assertEqual(office.clerk.press(AUDIT), [SAVED])
@@ -322,12 +344,74 @@ class ServerRestart(unittest.TestCase):
     def test_an_edit_after_an_audit_that_did_take_is_not_reported_as_stored(self):
         with Office() as office:
             office.proxy.cut_at(COMMIT, delivered=True, meanwhile=office.proxy.become_unreachable)
-            self.assertEqual(office.clerk.press(AUDIT), [NOT_SAVED])
+            self.assertEqual(office.clerk.press(AUDIT), [UNKNOWN])
             office.proxy.reachable = True
             office.clerk.do_in_document("type dw_detail 1 qty 99")
             self.assertEqual(office.clerk.press(AUDIT), [NOT_SAVED])
             self.assertEqual(office.on_screen(), receipt_on_screen("1"))
             self.assertEqual(office.stored(), stored_after(AUDIT))
+
+
+class UnansweredCommit(unittest.TestCase):
+    """A COMMIT whose answer never came is told as neither done nor failed. Closing the window finds out how it ended
+    before it asks anything or lets the receipt go: a receipt is stored once, or the question comes while none is."""
+
+    TOOK = "提示: 上一次的审核已经生效"
+
+    def setUp(self):
+        self.addCleanup(ensure_running)
+
+    def close_once_known(self, office, clerk, number=NUMBER):
+        """Closes the window once the COMMIT's fate can be found out, and checks what it found."""
+        closing = clerk.do("close")
+        print(f"Closing found {'the audit stored' if closing[0] == self.TOOK else 'nothing stored'}", flush=True)
+        if closing[0] == self.TOOK:
+            self.assertEqual(closing, [self.TOOK, "closed w_input_input"])
+            self.assertEqual(office.stored(), stored_after(AUDIT, number=number))
+            return
+        self.assertEqual(closing, ["提示? 保存当前入库单？"])
+        self.assertEqual(office.stored(), ({}, []))
+        self.assertEqual(clerk.do("answer yes"), [SAVED, "closed w_input_input"])
+        self.assertEqual(office.stored(), stored_after(SAVE, number=number))
+
+    def test_a_backend_stopped_in_its_commit(self):
+        # For 38 seconds, longer than the workstation's own patience; whether the COMMIT then takes depends on whether
+        # the backend is ended first, and either must come out right.
+        with Office() as office:
+            stop, stopped = office.stopper(self)
+            started = time.monotonic()
+            office.proxy.before_answer(b"pg_current_xact_id", lambda: (stop(), time.sleep(0.1)))
+            self.assertEqual(office.press_in_time(self, AUDIT), [UNKNOWN])
+            self.assertTrue(stopped)
+            # Nothing is known yet, so the window neither asks nor closes.
+            self.assertEqual(office.clerk.do_in_document("close"), [UNKNOWN])
+            self.assertEqual(office.on_screen(), receipt_on_screen("0"))
+            time.sleep(max(0.0, 38 - (time.monotonic() - started)))
+            signal_all(stopped, signal.SIGCONT)
+            self.close_once_known(office, office.clerk)
+
+    @needs_root
+    def test_a_network_cut_right_after_the_commit_left(self):
+        # Directly, so that the kernel's time-out ends the link; the server gets the COMMIT and takes it.
+        with Office() as office, Workstation(office.database) as clerk, Firewall() as firewall:
+            clerk.do("open w_input_input", "type dw_detail 1 product_id P1", "type dw_detail 1 qty 10",
+                     "insert dw_detail", "type dw_detail 2 product_id B1", "type dw_detail 2 qty 3")
+            number = clerk.number(RECEIPT)
+            cut = "cut_" + uuid.uuid4().hex[:8]
+            port = str(SERVER.port)
+            # Each rule goes before those already there: the COMMIT passes the drops before it marks the link as cut,
+            # and every packet after it, either way, is dropped.
+            firewall.mark("--destination-port", port, "-m", "string", "--algo", "bm", "--hex-string",
+                          "|636f6d6d697400|", "-m", "recent", "--set", "--name", cut)
+            for match in (["--source-port", port, "-m", "recent", "--rcheck", "--name", cut],
+                          ["--destination-port", port, "-m", "recent", "--rcheck", "--name", cut]):
+                firewall.drop(*match)
+            started = time.monotonic()
+            self.assertEqual(clerk.press(AUDIT), [UNKNOWN])
+            print(f"The audit was told after {time.monotonic() - started:.1f} s", flush=True)
+            self.assertEqual(clerk.do_in_document("close"), [UNKNOWN])
+            firewall.close()
+            self.close_once_known(office, clerk, number)
 
 
 if __name__ == "__main__":

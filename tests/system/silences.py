@@ -43,7 +43,14 @@ class Firewall(contextlib.ExitStack):
     """Rules on loopback that drop packets of the server's port, each removed again whatever happens."""
 
     def drop(self, *match):
-        rule = ["INPUT", "--in-interface", "lo", "--protocol", "tcp", *match, "--jump", "DROP"]
+        self._insert(*match, "--jump", "DROP")
+
+    def mark(self, *match):
+        """A rule that only matches, for what it does beside: a `recent` list that it adds to, say."""
+        self._insert(*match)
+
+    def _insert(self, *rule):
+        rule = ["INPUT", "--in-interface", "lo", "--protocol", "tcp", *rule]
         subprocess.run(["iptables", "--insert", *rule], check=True)
         self.callback(subprocess.run, ["iptables", "--delete", *rule], check=True)
 

@@ -16,6 +16,8 @@ PATIENCE = 120
 POOLED_BATCH = "000000000000"
 SAVED = "提示: 保存成功!"
 NOT_SAVED = "提示: 保存失败!"
+# Work whose COMMIT went unanswered.
+UNKNOWN = "提示: 数据库服务器没有答复，不知道这次操作是否已经生效。再按一次即可查明，已经生效的不会重复；关闭窗口前也会先查明。"
 
 # `depots` holds each depot column of the header, and the sign with which the lines count there.
 Kind = namedtuple("Kind", "name depots")

@@ -162,6 +162,32 @@ TEST_P(FailingStatements, AreReportedStoreNothingAndCanBeTriedAgain) {
     }
 }
 
+// The COMMIT goes and its answer never comes. Here it was never made, so the next press, once it has found that out,
+// stores the work.
+TEST_P(FailingStatements, ThatGoUnansweredAtTheCommitAreToldAsNotKnown) {
+    set_the_scene();
+    const Texts before = stored();
+    const auto lose_the_commit = [this] {
+        desk.station().before_statement = [this](std::string_view sql) {
+            if (sql != "commit") return;
+            desk.station().before_statement = {};
+            // A transaction that has long been decided, and a witness that no transaction left.
+            throw CommitInDoubt("无法连接数据库服务器：server closed the connection unexpectedly",
+                                {"3", "00000000-0000-0000-0000-000000000000"});
+        };
+    };
+    lose_the_commit();
+    desk.said.clear();
+    desk.click(GetParam().button);
+    EXPECT_TRUE(last_said("不知道这次操作是否已经生效")) << testing::PrintToString(desk.said);
+    EXPECT_FALSE(last_said("失败"));
+    ASSERT_EQ(stored(), before);
+
+    press(0);
+    ASSERT_TRUE(last_said("成功"));
+    EXPECT_NE(stored(), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(EachButton, FailingStatements, testing::ValuesIn(cases()),
                          [](const auto& each) { return each.param.name; });
 

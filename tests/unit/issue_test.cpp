@@ -75,16 +75,20 @@ TEST_F(IssueWindow, OrdersAreCopiedOnceEach) {
     auto& header = desk.control<d_dw_ancestor>("dw_master");
     header.current().set("rebate_amt", Decimal(-6));
     const auto shown_lines = [&] { return Desk::show(lines(), {"product_id", "iorder_id", "name", "qty", "rebate"}); };
+    // As a picker's answer comes, so that each window's after-action step follows.
+    const auto answer = [&] {
+        desk.host().desktop().dispatch(desk.top(), [&] { header.ue_iorderselected(orders, ordered); });
+    };
 
     // The empty first line is used. 6 is 75 % of 8, and a guide price of 0 gives 100. The total is 36 + 50 - 6.
     orders.selectrow(1, true);
-    header.ue_iorderselected(orders, ordered);
+    answer();
     EXPECT_EQ(shown_lines(), (Texts{"P1|O1|螺丝|6|75", "B'1|O1|胶水|2|100"}));
     EXPECT_EQ(Desk::show(header, {"vendor_id", "name", "amt"}), Texts{"V1|甲公司|80"});
 
     // O1 is there already. An unknown product and vendor inherit nothing from those before them.
     orders.selectrow(3, true);
-    header.ue_iorderselected(orders, ordered);
+    answer();
     EXPECT_EQ(shown_lines(), (Texts{"P1|O1|螺丝|6|75", "B'1|O1|胶水|2|100", "GONE|O3||NULL|100"}));
     EXPECT_EQ(Desk::show(header, {"vendor_id", "name", "amt"}), Texts{"V9||80"});
 }

@@ -22,6 +22,7 @@
 #include <sstream>
 #include <thread>
 
+#include "module/host/attempt.h"
 #include "platform/qt/files_by_name.h"
 #include "platform/qt/to_qt.h"
 #include "support/widget_hands.h"
@@ -127,6 +128,7 @@ TEST_F(Look, ABoxShowsItsWholeText) {
         "请将第1行与第2行数据并入同一行！",
         "第2行，产品代码为:螺丝A1 在产品资料中不存在，继续否？",
         "P1 产品帐存数量与当前实际库存数量不相同！请检查所选仓库及是否重复盘点！",
+        std::string(outcome_unknown),
         std::string("第12行，产品代码为:GB/T5783-2000-M12x80-8.8级-热镀锌-不锈钢304-六角头螺栓全螺纹 "
                     "在产品资料中不存在，继续否？") +
             "P1 产品帐存数量与当前实际库存数量不相同！请检查所选仓库及是否重复盘点！请检查所选仓库及是否重复盘点！",
@@ -153,7 +155,8 @@ TEST_F(Look, AReportOfWorkDoneLooksUnlikeAReasonWhyItFailed) {
     desk.file = folder.file("no_such_folder/moves.xlsx");
     desk.click("cb_saveas");
     ASSERT_EQ(desk.said, Texts{"导出失败！"});
-    EXPECT_EQ(desk.status(), "无法写入文件，请检查文件夹是否存在、是否可写，以及磁盘空间");
+    EXPECT_TRUE(desk.status().starts_with("无法写入文件，请检查文件夹是否存在、是否可写，以及磁盘空间（"))
+        << desk.status();
     EXPECT_NE(colour(), done);
 }
 

@@ -72,6 +72,7 @@ struct ReceiptOnAFile {
     Desk desk{*hands, folder.file("books.db")};
 };
 
+// The wait for the lock shows while it lasts, and is over when the press fails.
 TEST(LockedFile, FailsTheSaveUntilItIsFreeAgain) {
     ReceiptOnAFile at;
     Desk& desk = at.desk;
@@ -80,6 +81,8 @@ TEST(LockedFile, FailsTheSaveUntilItIsFreeAgain) {
         const UnitOfWork holding_the_lock(other);
         desk.click("cb_save");
         EXPECT_NE(desk.status().find("锁定"), std::string::npos);
+        EXPECT_EQ(desk.waits, Texts{"正在等待数据库……"});
+        EXPECT_FALSE(desk.waiting_now);
     }
     desk.click("cb_save");
     EXPECT_EQ(desk.said, (Texts{"保存失败!", "保存成功!"}));

@@ -55,8 +55,10 @@ public:
     Value number() const { return header()[kind.key]; }
 
     void new_header();
+    // The header's amount that the lines make: their total.
+    virtual Value amount() const;
     void write_total() const;
-    // Whatever has changed the lines, a key, a dialog's answer or a picker's, the header's amount is their total.
+    // Whatever has changed the lines, a key, a dialog's answer or a picker's, the header's amount is what they make.
     void keep_total() const;
 
     // These two throw the Refusal of the first rule that fails.
@@ -144,6 +146,7 @@ private:
     void open_pack_unit_dialog(const RowRef& line);
     void take_pack_unit(d_dw_ancestor& dialog);
     void lines_left() const;
+    bool a_line_has_amount() const;
     std::shared_ptr<d_dw_ancestor> shared_lines() const;
 };
 

@@ -71,6 +71,7 @@ bool DocumentWindow::go_to(int page) {
 
 // Edits that are not stored must not stay behind in the header: the next document's audit would store them.
 bool DocumentWindow::leave_document() {
+    if (!doubt_settled()) return false;
     const int row = dw_master.getrow();
     if (!dw_master.is_modified(row)) return true;
     if (desktop().confirm(std::string(kind.save_question))) {
@@ -88,6 +89,7 @@ bool DocumentWindow::leave_document() {
 // Unlike paging, closing goes on only once the edits are stored: a save denied for want of a right would otherwise
 // take them with the window.
 bool DocumentWindow::closequery() {
+    if (!doubt_settled()) return false;
     if (!dw_master.is_modified(dw_master.getrow())) return true;
     const Answer answer = desktop().ask_or_cancel(std::string(kind.save_question));
     return answer == Answer::no || (answer == Answer::yes && save() == Outcome::done);

@@ -68,10 +68,24 @@ private:
         long writes;
     };
 
+    // How an action whose COMMIT went unanswered ended, once it is known.
+    struct Settled {
+        bool took_effect;
+        bool edited_since;
+        std::string_view action;
+    };
+
     void audit();
     void validate(std::string_view audited_notice);
     void stamp_and_commit(UnitOfWork& work);
     bool went_through_before(const DocumentAction& action);
+    // Nothing when no action on this document is in doubt. Shows the document as stored where the action took
+    // effect, and throws CommitInDoubt while the server stays away.
+    std::optional<Settled> settle_doubt();
+    // Before the edits on screen are let go: false while the fate of an action stays unknown, and where the clerk
+    // must see the document as it was stored.
+    bool doubt_settled();
+    static std::string took_effect_notice(const Settled& settled);
     long writes() const { return dw_master.writes() + dw_product.writes(); }
 
     void next();

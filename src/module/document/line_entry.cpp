@@ -158,19 +158,33 @@ void Document::lines_left() const {
     if (dw_product.rowcount() == 0 || dw_product.has_changes()) write_total();
 }
 
-void Document::write_total() const {
-    if (has_header()) header().set("amt", dw_product.rowcount() > 0 ? dw_product.get(1, "sum_amt") : Decimal(0));
+Value Document::amount() const {
+    return dw_product.rowcount() > 0 ? dw_product.get(1, "sum_amt") : Value(Decimal(0));
 }
 
-// Only where the lines have changed, and the amount differs from their total: lines as they were retrieved leave the
-// amount as it is stored, and a header without one stands for nothing yet. A new document's last line leaves no
-// change behind when it is deleted.
+void Document::write_total() const {
+    if (has_header()) header().set("amt", amount());
+}
+
+// Only where the lines have changed, and the amount differs from what they make: lines as they were retrieved leave
+// the amount as it is stored, and a header without one stands for nothing yet until a line has an amount, even one
+// of 0. A new document's last line leaves no change behind when it is deleted.
 void Document::keep_total() const {
     if (!has_header()) return;
     const bool emptied = dw_product.rowcount() == 0 && dw_master.is_new(dw_master.getrow());
     if (!emptied && !dw_product.has_changes()) return;
-    const Value total = dw_product.rowcount() > 0 ? dw_product.get(1, "sum_amt") : Value(Decimal(0));
-    if (header()["amt"].decimal().value_or(0) != total.decimal().value_or(0)) write_total();
+    const auto shown = header()["amt"].decimal();
+    const auto made = amount().decimal();
+    const bool differs = shown ? shown != made : made.value_or(0) != 0 || (made && a_line_has_amount());
+    if (differs) write_total();
+}
+
+bool Document::a_line_has_amount() const {
+    const std::size_t amt = dw_product.column_number("amt");
+    for (int line = 1; line <= dw_product.rowcount(); ++line) {
+        if (!dw_product.get(line, amt).is_null()) return true;
+    }
+    return false;
 }
 
 }  // namespace stockbook

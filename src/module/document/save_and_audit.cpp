@@ -75,10 +75,15 @@ DocumentWindow::Outcome DocumentWindow::perform(const DocumentAction& action,
                                                 const std::function<void(Step& step)>& work) {
     bool denied = false;
     const bool done = attempt(host, {action.failure}, [&](Step& step) {
+        // First, since a press that failed before it would be taken for the failure of the work in doubt.
+        if (document->has_header() && went_through_before(action)) return;
         denied = !action.right.empty() && !host.gf_check_userright(kind.module, action.right);
         if (denied || !has_document()) throw Refusal();
-        if (went_through_before(action)) return;
-        performing_ = &action;
+        // The action may be a block's local, gone once it is over.
+        struct Performing {
+            const DocumentAction*& action;
+            ~Performing() { action = nullptr; }
+        } const performing{performing_ = &action};
         try {
             work(step);
         } catch (const CommitInDoubt& commit) {
@@ -104,16 +109,39 @@ void DocumentWindow::commit(UnitOfWork& work) {
 // Repeating work that has in fact been committed would store a new document twice, under a second number. Its entry
 // in the operation log went with it.
 bool DocumentWindow::went_through_before(const DocumentAction& action) {
-    if (!doubt_ || doubt_->number != document->number()) return false;
+    const auto settled = settle_doubt();
+    if (!settled || !settled->took_effect) return false;
+    if (!settled->edited_since && settled->action == action.logged_as) return true;
+    if (!settled->edited_since && document->has_header()) return false;
+    desktop().status(took_effect_notice(*settled));
+    throw StepFailure();
+}
+
+std::optional<DocumentWindow::Settled> DocumentWindow::settle_doubt() {
+    if (!doubt_ || doubt_->number != document->number()) return {};
     const bool took_effect = host.sqlca().connection().took_effect(doubt_->commit);
     const bool edited_since = writes() != doubt_->writes;
     if (took_effect) reload_document();
-    const std::string_view earlier = std::exchange(doubt_, std::nullopt)->action;
-    if (!took_effect) return false;
-    if (!edited_since && earlier == action.logged_as) return true;
-    if (!edited_since && document->has_header()) return false;
-    desktop().status("上一次的" + std::string(earlier) + "已经生效，其后的改动没有保存；现在显示的是库中的单据");
-    throw StepFailure();
+    return Settled{took_effect, edited_since, std::exchange(doubt_, std::nullopt)->action};
+}
+
+// Edits that are let go, by closing or paging, must not be those of a document that was stored after all: the clerk
+// would enter it again. So its fate is found out first; while the server stays away nothing is let go.
+bool DocumentWindow::doubt_settled() {
+    if (!doubt_) return true;
+    bool stays = false;
+    const bool settled = attempt(host, {"无法查明上一次的操作是否已经生效！"}, [&](Step& /*step*/) {
+        const auto fate = settle_doubt();
+        if (!fate || !fate->took_effect) return;
+        stays = fate->edited_since;
+        desktop().notice(took_effect_notice(*fate));
+    });
+    return settled && !stays;
+}
+
+std::string DocumentWindow::took_effect_notice(const Settled& settled) {
+    const std::string done = "上一次的" + std::string(settled.action) + "已经生效";
+    return settled.edited_since ? done + "，其后的改动没有保存；现在显示的是库中的单据" : done;
 }
 
 }  // namespace stockbook

@@ -27,6 +27,12 @@ bool attempt(Host& host, Step first, const std::function<void(Step& step)>& acti
         return false;
     } catch (const StepFailure& failure) {
         report(host, failure);
+    } catch (const CommitInDoubt& doubt) {
+        // The work may well be stored: a clerk told that it failed would enter it again.
+        host.gf_write_sqlerrlog(doubt);
+        host.desktop().status(doubt.what());
+        host.desktop().notice(std::string(outcome_unknown));
+        return false;
     } catch (const DatabaseError& error) {
         host.gf_write_sqlerrlog(error);
         host.desktop().status(error.what());
@@ -50,9 +56,23 @@ bool reading(Host& host, const std::function<void()>& read) {
     }
 }
 
+// What cannot be found for want of the database is not told as missing, and the clerk's typing stays, to be tried
+// again.
+std::optional<Record> look_up_code(Host& host, std::string_view sql, Arguments arguments) {
+    try {
+        return host.sqlca().select_row(sql, arguments);
+    } catch (const DatabaseUnavailable& error) {
+        // Under a lock no box may show: the action fails, and says why once its work has been rolled back.
+        if (host.sqlca().in_unit_of_work()) throw;
+        host.desktop().status(error.what());
+        host.desktop().notice("无法连接数据库，请检查数据库连接后再试一次！");
+        throw Interrupted();
+    }
+}
+
 std::optional<Record> look_up(Host& host, std::string_view sql, Arguments arguments) {
     std::optional<Record> found;
-    if (!reading(host, [&] { found = host.sqlca().select_row(sql, arguments); })) return {};
+    if (!reading(host, [&] { found = look_up_code(host, sql, arguments); })) return {};
     return found;
 }
 

@@ -11,6 +11,7 @@ public:
     explicit Issue(const DocumentParts& parts) : OutgoingDocument(parts, "出库数量不能为零或负数!", Decimal(0)) {
         dw_master.ue_iorderselected = [this](d_dw_ancestor& orders, d_dw_ancestor& order_lines) {
             copy_orders(host, {orders, order_lines}, {dw_master, dw_product});
+            write_total();
         };
         if (window.takes_sale_price) dw_product.ue_priceselected = std::bind_front(&Issue::ue_priceselected, this);
     }
@@ -20,6 +21,13 @@ public:
     }
     std::vector<StockStep> reversal() override {
         return {{{"删除库存失败！"}, [this] { of_delete_depot(); }}};
+    }
+
+    // The lines' total less what the orders' rebate takes off.
+    Value amount() const override {
+        const auto rebate_amt = header()["rebate_amt"].decimal();
+        const auto total = Document::amount().decimal();
+        return rebate_amt && total ? Value(*rebate_amt + *total) : Value();
     }
 
 private:

@@ -55,11 +55,8 @@ void copy_orders(Host& host, HeadersAndLines orders, HeadersAndLines issue) {
 
     const RowRef header = issue.headers.current();
     const auto vendor = look_up(host, "select name from Tvendor where vendor_id = ?", {vendor_id});
-    const auto rebate_amt = header["rebate_amt"].decimal();
-    const auto total = issue.lines.rowcount() > 0 ? issue.lines.get(1, "sum_amt").decimal() : Decimal(0);
     header.set("vendor_id", vendor_id);
     header.set("name", vendor ? vendor->front() : "");
-    header.set("amt", rebate_amt && total ? *rebate_amt + *total : Value());
 }
 
 }  // namespace stockbook

@@ -26,11 +26,36 @@ void PeriodWindow::clicked() {
     const std::string depot_id = trimmed(dw_1.current()["depot_id"].text());
     const bool done = attempt(host, {values_.failure}, [&](Step& /*step*/) {
         if (depot_id.empty()) throw Refusal(std::string(values_.no_depot_notice), {&dw_1, 1, "depot_id"});
-        change_period(depot_id);
+        if (settle_doubt() == depot_id) return;
+        try {
+            change_period(depot_id);
+        } catch (const CommitInDoubt& commit) {
+            doubt_.emplace(commit, depot_id);
+            throw;
+        }
     });
     if (!done) return;
     dw_1.current().set("check_flag", values_.check_flag);
     desktop().notice(values_.success);
+}
+
+// A change that was committed after all is not made again: it would draw a second serial for the stock-take.
+std::optional<std::string> PeriodWindow::settle_doubt() {
+    if (!doubt_) return {};
+    const bool took_effect = host.sqlca().connection().took_effect(doubt_->first);
+    const std::string depot_id = std::exchange(doubt_, std::nullopt)->second;
+    if (!took_effect) return {};
+    desktop().status("仓库 " + depot_id + " 的" + std::string(values_.title) + "已经生效");
+    return depot_id;
+}
+
+// Nothing on screen is lost by closing, but the clerk learns how the change ended.
+bool PeriodWindow::closequery() {
+    if (!doubt_) return true;
+    return attempt(host, {values_.failure}, [this](Step& /*step*/) {
+        if (const auto depot_id = settle_doubt())
+            desktop().notice("仓库 " + *depot_id + " 的" + std::string(values_.success));
+    });
 }
 
 void PeriodWindow::commit(UnitOfWork& work, const std::string& depot_id) {

@@ -33,9 +33,15 @@ protected:
 
 private:
     void open() override;
+    bool closequery() override;
     void clicked();
+    // The depot whose change, when its COMMIT went unanswered, took effect after all; throws CommitInDoubt while the
+    // server stays away.
+    std::optional<std::string> settle_doubt();
 
     Values values_;
+    // A change whose COMMIT went unanswered, and its depot.
+    std::optional<std::pair<CommitInDoubt, std::string>> doubt_;
     uo_superbutton cb_exit;
     uo_superbutton cb_change;
     DepotForm dw_1;

@@ -16,6 +16,7 @@
 #include <iostream>
 
 #include "platform/desktop.h"
+#include "platform/file_in_place.h"
 #include "platform/graphical_screen.h"
 #include "platform/qt/chinese_words.h"
 #include "platform/qt/files_by_name.h"
@@ -359,7 +360,15 @@ bool QtScreen::print(const Printout& printout, const MayWrite& may_write) {
     page_layout_ = printer().pageLayout();
     printer().setDocName(to_qt(printout.title));
     printer().setFullPage(true);
-    const bool printed = Pages(printout, page_layout_).print_on(printer());
+    const auto print_on = [&](const QString& path) {
+        printer().setOutputFileName(path);
+        return Pages(printout, page_layout_).print_on(printer());
+    };
+    const bool printed =
+        file.isEmpty()
+            ? print_on(file)
+            : write_in_place(file.toStdString(), [&](const std::string& beside) { return print_on(to_qt(beside)); });
+    printer().setOutputFileName(file);
     printer().setFullPage(false);
     if (printed) return true;
     notice("提示", "打印失败！");
@@ -367,10 +376,12 @@ bool QtScreen::print(const Printout& printout, const MayWrite& may_write) {
 }
 
 bool QtScreen::write_pdf(const Printout& printout, const std::string& path) {
-    QPdfWriter writer(to_qt(path));
-    writer.setTitle(to_qt(printout.title));
-    writer.setPageLayout({page_layout_.pageSize(), page_layout_.orientation(), {}});
-    return Pages(printout, page_layout_).print_on(writer);
+    return write_in_place(path, [&](const std::string& beside) {
+        QPdfWriter writer(to_qt(beside));
+        writer.setTitle(to_qt(printout.title));
+        writer.setPageLayout({page_layout_.pageSize(), page_layout_.orientation(), {}});
+        return Pages(printout, page_layout_).print_on(writer);
+    });
 }
 
 void QtScreen::printer_setup() {

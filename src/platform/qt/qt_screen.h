@@ -49,7 +49,8 @@ private:
 
     int show_box(QDialog& box);
     WindowView* top_view() const;
-    // Shows the status of each window that shows one at once, without refreshing anything else.
+    // Shows the status of each window that shows one at once, and refreshes nothing from the windows' state; but each
+    // such window's widgets that are waiting to be painted are painted with it, as they stand.
     void show_status_now(const std::function<void(WindowView&, const Desktop&)>& show);
     QPrinter& printer();
 

@@ -34,7 +34,8 @@ public:
 
     // A status that reports something done looks unlike a reason why something was not.
     void refresh(const std::string& status, bool done = false);
-    // Shows the status, and it alone, on the screen before it returns: no event is handled meanwhile.
+    // Shows the status on the screen before it returns, and no event is handled meanwhile. The repaint is not the
+    // status line's alone: Qt paints every widget of the window that is waiting to be painted along with it.
     void show_status_now(const std::string& status, StatusLook look);
     // Null for a control that is hidden.
     ControlView* view_of(const Control& control) const;

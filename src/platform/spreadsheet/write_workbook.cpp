@@ -1,12 +1,15 @@
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string_view>
 
+#include "platform/file_in_place.h"
 #include "platform/workbook.h"
 
 namespace stockbook {
@@ -156,11 +159,10 @@ private:
     lxw_format* datetime_;
 };
 
-}  // namespace
-
-void write_workbook(const std::string& path, const std::vector<std::string>& headings, std::size_t rows,
-                    const std::function<Value(std::size_t row, std::size_t column)>& cell) {
-    if (rows >= LXW_ROW_MAX) throw WorkbookError("行数超过了工作表的上限");
+// A workbook that fails is closed all the same, since only closing frees it, and it is written then: in the file
+// beside the target, which goes.
+void write_sheet(const std::string& path, const std::vector<std::string>& headings, std::size_t rows,
+                 const std::function<Value(std::size_t row, std::size_t column)>& cell) {
     lxw_workbook_options options{.constant_memory = LXW_TRUE};
     std::unique_ptr<lxw_workbook, Close> workbook(workbook_new_opt(path.c_str(), &options));
     if (!workbook) throw WorkbookError("无法创建工作簿");
@@ -172,6 +174,61 @@ void write_workbook(const std::string& path, const std::vector<std::string>& hea
         for (lxw_col_t column = 0; column < columns; ++column) sheet.write(row + 1, column, cell(row, column));
     }
     check(workbook_close(workbook.release()));
+}
+
+// The library says in English on standard error what went wrong. While it works, what it says is kept instead, to
+// follow the clerk's reason in brackets.
+class ErrorsCaught {
+public:
+    ErrorsCaught() : kept_(std::tmpfile()), standard_error_(kept_ ? dup(STDERR_FILENO) : -1) {
+        if (standard_error_ >= 0) dup2(fileno(kept_), STDERR_FILENO);
+    }
+    ErrorsCaught(const ErrorsCaught&) = delete;
+    ErrorsCaught& operator=(const ErrorsCaught&) = delete;
+    ~ErrorsCaught() {
+        if (standard_error_ >= 0) {
+            dup2(standard_error_, STDERR_FILENO);
+            close(standard_error_);
+        }
+        if (kept_) std::fclose(kept_);
+    }
+
+    // The library names the file that it wrote as `written`, which the clerk knows as `chosen`.
+    std::string told(const std::string& reason, const std::string& written = {}, const std::string& chosen = {}) const {
+        std::string words;
+        if (kept_) {
+            std::rewind(kept_);
+            for (int c = 0; (c = std::fgetc(kept_)) != EOF;) words += static_cast<char>(c);
+        }
+        while (!words.empty() && std::isspace(static_cast<unsigned char>(words.back()))) words.pop_back();
+        std::ranges::replace(words, '\n', ' ');
+        for (auto at = words.find(written); !written.empty() && at != std::string::npos; at = words.find(written, at)) {
+            words.replace(at, written.size(), chosen);
+            at += chosen.size();
+        }
+        return words.empty() ? reason : reason + "（" + words + "）";
+    }
+
+private:
+    std::FILE* kept_;
+    int standard_error_;
+};
+
+}  // namespace
+
+void write_workbook(const std::string& path, const std::vector<std::string>& headings, std::size_t rows,
+                    const std::function<Value(std::size_t row, std::size_t column)>& cell) {
+    if (rows >= LXW_ROW_MAX) throw WorkbookError("行数超过了工作表的上限");
+    const ErrorsCaught errors;
+    const auto written = [&](const std::string& beside) {
+        try {
+            write_sheet(beside, headings, rows, cell);
+            return true;
+        } catch (const WorkbookError& error) {
+            throw WorkbookError(errors.told(error.what(), beside, path));
+        }
+    };
+    if (!write_in_place(path, written)) throw WorkbookError(errors.told(reason_for(LXW_ERROR_CREATING_XLSX_FILE)));
 }
 
 }  // namespace stockbook
