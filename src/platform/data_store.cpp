@@ -184,7 +184,7 @@ DataStore::Taken DataStore::take_rows() {
     return taken;
 }
 
-void DataStore::put_back_taken(Taken taken) {
+void DataStore::restore_taken(Taken taken) {
     rows_ = std::move(taken.rows_);
     sum_.forget();
     make_current(taken.current_);
@@ -197,7 +197,7 @@ void DataStore::delete_taken(Taken taken) {
     }
 }
 
-void DataStore::put_back(int row) {
+void DataStore::revert_row(int row) {
     assert(!is_new(row));
     Row& target = at(row);
     if (const std::unique_ptr<Row::Extra> written = std::move(target.extra)) {
@@ -207,11 +207,11 @@ void DataStore::put_back(int row) {
     sum_.forget();
 }
 
-void DataStore::put_back_all() {
+void DataStore::revert_all() {
     std::erase_if(rows_, [](const Row& row) { return row.status >= RowStatus::inserted; });
     std::ranges::move(std::exchange(deleted_, {}), std::back_inserter(rows_));
     std::ranges::sort(rows_, {}, &Row::arrival);
-    for (int row = 1; row <= rowcount(); ++row) put_back(row);
+    for (int row = 1; row <= rowcount(); ++row) revert_row(row);
     sum_.forget();
     make_current(std::max(current_, 1));
 }

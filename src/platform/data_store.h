@@ -91,17 +91,17 @@ public:
     void deleterow(int row);
     void delete_all_rows();
     // Gives a stored row the values back that were last retrieved or stored.
-    void put_back(int row);
+    void revert_row(int row);
     // Undoes every change, also the rows that were added and deleted.
-    void put_back_all();
+    void revert_all();
     // Forgets all rows and all changes.
     void reset();
     // Takes every row out with its changes, and leaves the store without rows and with the deletions it had. The rows
-    // come back with `put_back_taken`, in place of those there are then, which are forgotten; or they count as deleted
+    // come back with `restore_taken`, in place of those there are then, which are forgotten; or they count as deleted
     // with `delete_taken`, as if `delete_all_rows` had deleted them.
     class Taken;
     Taken take_rows();
-    void put_back_taken(Taken taken);
+    void restore_taken(Taken taken);
     void delete_taken(Taken taken);
     // Keeps the order of equal rows. Row 1 becomes current, and none stays selected.
     void sort(const SortOrder& order);
@@ -114,9 +114,9 @@ public:
     void load(Arguments arguments = {}, std::string_view condition = {});
     void load_from(const std::string& select, Arguments arguments = {});
     // Reads one row again by its key, and drops it when the database no longer has it.
-    void reselectrow(int row);
+    void reselect_row(int row);
     // Holds the database's lock on a stored row until the unit of work ends.
-    void lockrow(int row);
+    void lock_row(int row);
     // Writes the changes. The rows count as stored once the work is committed, and no sooner.
     void update(UnitOfWork& work);
     // Deletes the stored rows from the database, and leaves the rows here as they are.

@@ -60,7 +60,7 @@ void DataStore::load_from(const std::string& select, Arguments arguments) {
     make_current(1);
 }
 
-void DataStore::reselectrow(int row) {
+void DataStore::reselect_row(int row) {
     auto record = transaction_.select_row(definition_.select_text() + " where " + definition_.key + " = ?",
                                           {get(row, definition_.key)});
     at(row) = record ? Row{cells_from(*record), at(row).arrival} : Row{.status = RowStatus::inserted};
@@ -68,7 +68,7 @@ void DataStore::reselectrow(int row) {
     if (!record) deleterow(row);
 }
 
-void DataStore::lockrow(int row) {
+void DataStore::lock_row(int row) {
     transaction_.lock_row("select 1 from " + definition_.table + " where " + definition_.key + " = ?",
                           {stored(row, definition_.key)});
 }

@@ -99,7 +99,7 @@ bool DataWidget::commit(Value value, bool& interrupted) {
         set(edit.row, edit.column, edit.value);
     } else if (edit.in_cell && !edit.overwritten) {
         set(edit.row, edit.column, before);
-        if (was_unchanged) put_back(edit.row);
+        if (was_unchanged) revert_row(edit.row);
     }
     return verdict == Verdict::accept;
 }

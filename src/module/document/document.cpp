@@ -65,7 +65,7 @@ void Document::checkdetail() {
         if (useflag->as_text() == "n") throw Refusal("产品已暂停使用！", product);
         if (!unfilled(line).is_null()) throw Refusal("请重新输入产品代码!", product);
         check_line(line);
-        serial_no.renew(line, line.number());
+        serial_no.set_if_different(line, line.number());
 
         auto identity = line_identity(line);
         if (!identity) continue;

@@ -25,7 +25,7 @@ public:
     void set(const RowRef& line, Value value) const { lines_->set(line.number(), number_, std::move(value)); }
     // Sets the cell unless it holds an equal value already, so that a line which the work leaves as it was is not
     // written again.
-    void renew(const RowRef& line, Value value) const {
+    void set_if_different(const RowRef& line, Value value) const {
         if ((*this)(line) != value) set(line, std::move(value));
     }
 

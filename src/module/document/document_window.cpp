@@ -32,7 +32,7 @@ void DocumentWindow::retrieve_lines() {
 }
 
 void DocumentWindow::reload_document() {
-    dw_master.reselectrow(dw_master.getrow());
+    dw_master.reselect_row(dw_master.getrow());
     if (!document->has_header()) return dw_product.reset();
     dw_product.load({document->number()});
     lines_missing_ = false;
@@ -81,7 +81,7 @@ bool DocumentWindow::leave_document() {
     if (dw_master.is_new(row)) {
         dw_master.deleterow(row);
     } else {
-        dw_master.put_back(row);
+        dw_master.revert_row(row);
     }
     return true;
 }

@@ -55,7 +55,7 @@ void MaintenanceWindow::cancel_audit() {
     perform(cancelling, [&](Step& step) {
         if (document->names_locked_depot()) throw Refusal();
         if (document->header()["stat_flag"] != "1") throw Refusal("只有已审核的单据才能取消审核！");
-        confirm_and_put_back("取消审核？");
+        confirm_and_revert("取消审核？");
 
         const std::vector<StockStep> reversal = document->reversal();
         step = reversal.front().step;
@@ -69,7 +69,7 @@ void MaintenanceWindow::cancel_audit() {
             dw_master.update(work);
             commit(work);
         } catch (...) {
-            dw_master.put_back_all();
+            dw_master.revert_all();
             throw;
         }
     });
@@ -85,7 +85,7 @@ void MaintenanceWindow::delete_document() {
         if (document->names_locked_depot()) throw Refusal();
         const Value status = document->header()["stat_flag"];
         if (status == "2" || status == "3") throw Refusal("红冲的单据不能删除！");
-        confirm_and_put_back("删除当前单据？");
+        confirm_and_revert("删除当前单据？");
 
         const std::vector<StockStep> reversal = status == "1" ? document->reversal() : std::vector<StockStep>();
         step = reversal.empty() ? deleting_lines : reversal.front().step;
@@ -110,16 +110,16 @@ void MaintenanceWindow::delete_document() {
 }
 
 // Stock is reversed as it was posted, so by the stored document and never by edits on screen.
-void MaintenanceWindow::confirm_and_put_back(std::string question) {
+void MaintenanceWindow::confirm_and_revert(std::string question) {
     if (!desktop().confirm(std::move(question))) throw Refusal();
-    dw_master.put_back_all();
-    dw_product.put_back_all();
+    dw_master.revert_all();
+    dw_product.revert_all();
 }
 
 void MaintenanceWindow::lock_and_load_lines() {
     document->lock_depots();
     // A save takes the header and then the lines. A deletion writes them the other way round, and could deadlock.
-    dw_master.lockrow(dw_master.getrow());
+    dw_master.lock_row(dw_master.getrow());
     dw_product.load({document->number()});
 }
 

@@ -21,7 +21,7 @@ private:
 
     void cancel_audit();
     void delete_document();
-    void confirm_and_put_back(std::string question);
+    void confirm_and_revert(std::string question);
     void lock_and_load_lines();
 
     std::optional<uo_superbutton> cb_delete;

@@ -51,7 +51,7 @@ void OutgoingDocument::take_lines_out(const std::string& remark,
                    const Value cost = stock.take_out(row, stock.holding(qty(line), price(line)),
                                                      {remark, product_no(line), product_date(line).date()},
                                                      {[&] { return no_row_notice(line); }, in_line(line, qty)});
-                   cprice.renew(line, cost);
+                   cprice.set_if_different(line, cost);
                },
                {"cprice"});
 }

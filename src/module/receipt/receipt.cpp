@@ -61,7 +61,7 @@ private:
             [&](const RowRef& line, const StockKey& row) {
                 const Holding incoming = stock.holding(qty(line), price(line));
                 if (is_pooled(line)) {
-                    batchno.renew(line, row.batchno);
+                    batchno.set_if_different(line, row.batchno);
                     return stock.add(row, incoming, pooled_origin);
                 }
                 const StockKey drawn{row.depot_id, host.getbatchno(row.product_id), row.product_id};

@@ -44,11 +44,11 @@ void ReceiptEntryWindow::import_opening_stock() {
     try {
         import = import_rows(sheet);
     } catch (...) {
-        dw_product.put_back_taken(std::move(former));
+        dw_product.restore_taken(std::move(former));
         throw;
     }
     if (import == Import::failed) {
-        dw_product.put_back_taken(std::move(former));
+        dw_product.restore_taken(std::move(former));
         return desktop().notice("无法连接数据库，没有导入任何产品，请检查数据库连接后重新导入！");
     }
     dw_product.delete_taken(std::move(former));
