@@ -110,6 +110,12 @@ std::string open_schema_explained(std::string_view schema) {
            std::string(schema) + " from public";
 }
 
+std::string others_functions_explained(std::string_view schema) {
+    return "模式 " + std::string(schema) +
+           " 中有表的主人以外的角色建立的函数或运算符，它们可能冒充内置的函数：请管理员用 psql 的 \\df " +
+           std::string(schema) + ".* 与 \\do " + std::string(schema) + ".* 找出并删除它们";
+}
+
 std::pair<std::string, std::string> code_of_connection_failure(std::string_view message) {
     // The form is "SEVERITY:  CODE: words", whatever the language of the severity.
     for (auto at = message.find(":  "); at != std::string_view::npos; at = message.find(":  ", at + 1)) {

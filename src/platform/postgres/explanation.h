@@ -33,11 +33,13 @@ std::string explained(const Failure& failure);
 std::string silence_explained();
 
 // The refusals of a session at its start: one that a pooler shares with other clients between its statements, one of
-// a standby, one that is read-only for the role, and one whose schema other roles than the owner may create in.
+// a standby, one that is read-only for the role, one whose schema other roles than the owner may create in, and one
+// whose schema holds functions or operators of other roles.
 std::string shared_session_explained();
 std::string standby_explained();
 std::string read_only_explained(std::string_view role);
 std::string open_schema_explained(std::string_view schema);
+std::string others_functions_explained(std::string_view schema);
 
 // The server's code that a failed connection gave, taken from a message in libpq's verbose form ("FATAL:  28P01:
 // …"), and the message without it. Nothing where the message has none.

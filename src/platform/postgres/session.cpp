@@ -174,19 +174,32 @@ std::string checked_session(PGconn* session, const Ask& ask, Waits& waits, std::
                          "(pg_catalog.current_schemas(false)) order by pg_catalog.array_position("
                          "pg_catalog.current_schemas(false), n.nspname) limit 1), pg_catalog.current_schema())"
                        : literal(session, schema);
-    // Every name is the catalogue's, and every value of its exact type: nothing here is found by the search path.
-    const std::vector<Record> rows =
-        ask("select pg_catalog.pg_backend_pid(), pg_catalog.host(pg_catalog.inet_client_addr()), "
-            "pg_catalog.inet_client_port(), pg_catalog.host(pg_catalog.inet_server_addr()), "
-            "pg_catalog.inet_server_port(), pg_catalog.pg_is_in_recovery(), "
-            "pg_catalog.current_setting('transaction_read_only'), books.name, pg_catalog.quote_ident(books.name), "
-            "exists (select from pg_catalog.pg_roles r where not r.rolsuper and "
-            "pg_catalog.has_schema_privilege(r.oid, n.oid, 'CREATE') and "
-            "not pg_catalog.pg_has_role(r.oid, n.nspowner, 'MEMBER') and not pg_catalog.pg_has_role(r.oid, coalesce("
-            "(select c.relowner from pg_catalog.pg_class c where c.relnamespace = n.oid and c.relname = 'tschema' and "
-            "c.relkind = 'r'), (select o.oid from pg_catalog.pg_roles o where o.rolname = session_user)), 'MEMBER')) "
-            "from (select cast(" +
-            found + " as name) as name) books left join pg_catalog.pg_namespace n on n.nspname = books.name");
+    // Every name is the catalogue's, and every value of its exact type: nothing here is found by the search path. A
+    // role is trusted in the schema where it is a superuser, or a member of the schema's owner or of the tables'.
+    const std::string trusted =
+        "(r.rolsuper or pg_catalog.pg_has_role(r.oid, n.nspowner, 'MEMBER') or "
+        "pg_catalog.pg_has_role(r.oid, owner.oid, 'MEMBER'))";
+    const std::vector<Record> rows = ask(
+        "select pg_catalog.pg_backend_pid(), pg_catalog.host(pg_catalog.inet_client_addr()), "
+        "pg_catalog.inet_client_port(), pg_catalog.host(pg_catalog.inet_server_addr()), "
+        "pg_catalog.inet_server_port(), pg_catalog.pg_is_in_recovery(), "
+        "pg_catalog.current_setting('transaction_read_only'), books.name, pg_catalog.quote_ident(books.name), "
+        "exists (select from pg_catalog.pg_roles r where pg_catalog.has_schema_privilege(r.oid, n.oid, 'CREATE') and "
+        "not " +
+        trusted +
+        "), "
+        "exists (select from (select proowner from pg_catalog.pg_proc where pronamespace = n.oid union all select "
+        "oprowner from pg_catalog.pg_operator where oprnamespace = n.oid) as made (by) join pg_catalog.pg_roles r on "
+        "r.oid = made.by where not " +
+        trusted +
+        ") "
+        "from (select cast(" +
+        found +
+        " as name) as name) books "
+        "left join pg_catalog.pg_namespace n on n.nspname = books.name "
+        "left join lateral (select coalesce((select c.relowner from pg_catalog.pg_class c where c.relnamespace = n.oid "
+        "and c.relname = 'tschema' and c.relkind = 'r'), (select o.oid from pg_catalog.pg_roles o where o.rolname = "
+        "session_user)) as oid) owner on true");
     const Record& facts = rows.at(0);
     const char* role = PQuser(session);
 
@@ -195,6 +208,7 @@ std::string checked_session(PGconn* session, const Ask& ask, Waits& waits, std::
     if (facts[6] == "on") throw DatabaseError(read_only_explained(role ? role : ""));
     if (facts[7].is_null()) return "";
     if (facts[9] == 1) throw DatabaseError(open_schema_explained(facts[7].text()));
+    if (facts[10] == 1) throw DatabaseError(others_functions_explained(facts[7].text()));
     schema = facts[7].text();
     return "set search_path = " + facts[8].text();
 }
