@@ -189,8 +189,10 @@ TEST(ServerRefusalTable, TellsEachCaseByItsCodeAndTheConnectionsState) {
          "与数据库服务器的连接断开了：请检查网络，再按一次（could not receive data from server: Connection timed "
          "out）"},
         {{.lost = true, .timed_out = true, .words = "timeout expired"},
-         "无法连接数据库服务器：服务器没有应答，请检查服务器的地址是否正确、服务器是否在运行、网络能否到达它"
-         "（timeout expired）"},
+         "无法连接数据库服务器：服务器没有应答，请检查服务器的地址是否正确、服务器是否在运行、网络能否到达它；经过连接"
+         "池"
+         "时，也请管理员按 README 检查连接池的 max_client_conn、default_pool_size 和 max_db_connections（timeout "
+         "expired）"},
         {{.sqlstate = "23505", .had_connected = true, .words = "duplicate key value"}, "duplicate key value"},
     };
     for (const auto& [failure, line] : cases) EXPECT_EQ(explained(failure), line);

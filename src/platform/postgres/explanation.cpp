@@ -9,8 +9,12 @@
 namespace stockbook {
 namespace {
 
-// Where a line names the role, "$role" stands for it.
+// Where a line names the role, "$role" stands for it, and "$pooler" for the settings of a pooler that keeps a
+// workstation waiting for a server connection, or refuses it.
 constexpr std::string_view role_mark = "$role";
+constexpr std::string_view pooler_mark = "$pooler";
+constexpr std::string_view pooler_settings = "max_client_conn、default_pool_size 和 max_db_connections";
+constexpr std::string_view through_a_pooler = "；经过连接池时，也请管理员按 README 检查连接池的 $pooler";
 
 constexpr std::string_view pgpass_host =
     "；其中 host 要与 --database 的地址写得一样：localhost 与 127.0.0.1 是不同的两行";
@@ -39,7 +43,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 13> by_code{
     // A pooler tells its own refusals with this code: the server itself uses it only for a broken protocol.
     {"08P01",
      "连接池拒绝了连接：每个工作站要占用连接池的一个客户端连接和一个服务器连接，请管理员按 README 提高连接池的 "
-     "max_client_conn、default_pool_size 和 max_db_connections"},
+     "$pooler"},
     // A prepared statement that another client's has replaced or taken away.
     {"26000", shared_session},
     {"42P05", shared_session},
@@ -50,10 +54,13 @@ constexpr std::string_view password_wanted =
     "服务器要求密码，请把密码写进 ~/.pgpass，每个数据库一行 host:port:database:user:password，"
     "再用 chmod 600 ~/.pgpass 让别人读不到它";
 
-std::string with_role(std::string_view line, std::string_view role) {
+std::string filled_in(std::string_view line, std::string_view role) {
     std::string text(line);
     const std::string who = role.empty() ? "登录数据库的角色" : "数据库角色 " + std::string(role) + " ";
-    if (const auto at = text.find(role_mark); at != std::string::npos) text.replace(at, role_mark.size(), who);
+    for (const auto& [mark, meant] :
+         {std::pair{role_mark, std::string_view(who)}, std::pair{pooler_mark, pooler_settings}}) {
+        if (const auto at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), meant);
+    }
     return text;
 }
 
@@ -68,17 +75,22 @@ std::string explained(const Failure& failure) {
     if (needs_password) return with_words(std::string(password_wanted).append(pgpass_host), words);
     if (const auto known = std::ranges::find(by_code, sqlstate, &std::pair<std::string_view, std::string_view>::first);
         known != by_code.end()) {
-        std::string advice = with_role(known->second, role);
+        std::string advice = filled_in(known->second, role);
         if (sqlstate == "28P01") advice.append(pgpass_host);
         return with_words(advice, words);
     }
-    if (!had_connected && sqlstate.empty()) {
-        return with_words(timed_out
-                              ? "无法连接数据库服务器：服务器没有应答，请检查服务器的地址是否正确、服务器是否在运行、"
-                                "网络能否到达它"
-                              : "无法连接数据库服务器：服务器拒绝连接，或找不到它：请检查服务器的地址和端口是否正确、"
-                                "服务器是否在运行",
+    if (!had_connected && sqlstate.empty() && timed_out) {
+        return with_words(filled_in(std::string("无法连接数据库服务器：服务器没有应答，请检查服务器的地址是否正确、"
+                                                "服务器是否在运行、网络能否到达它")
+                                        .append(through_a_pooler),
+                                    role),
                           words);
+    }
+    if (!had_connected && sqlstate.empty()) {
+        return with_words(
+            "无法连接数据库服务器：服务器拒绝连接，或找不到它：请检查服务器的地址和端口是否正确、服务器是否"
+            "在运行",
+            words);
     }
     if (!had_connected) return "无法连接数据库服务器：" + std::string(words);
     if (lost) return with_words("与数据库服务器的连接断开了：请检查网络，再按一次", words);
@@ -86,10 +98,10 @@ std::string explained(const Failure& failure) {
 }
 
 std::string silence_explained() {
-    return "数据库服务器 " + std::to_string(reply_patience.count()) +
-           " 秒没有响应，已断开连接：请检查网络和服务器，再按一次；经过连接池时，也请检查它是否为每个工作站留有一个服务"
-           "器"
-           "连接";
+    return filled_in("数据库服务器 " + std::to_string(reply_patience.count()) +
+                         " 秒没有响应，已断开连接：请检查网络和服务器是否在运行，再按一次" +
+                         std::string(through_a_pooler),
+                     "");
 }
 
 std::string shared_session_explained() {
@@ -101,7 +113,7 @@ std::string standby_explained() {
 }
 
 std::string read_only_explained(std::string_view role) {
-    return with_role(read_only, role);
+    return filled_in(read_only, role);
 }
 
 std::string open_schema_explained(std::string_view schema) {
