@@ -10,7 +10,7 @@ import subprocess
 import unittest
 from urllib.parse import urlsplit
 
-from workstation import AUDIT, POOLED_BATCH, SAVE, SAVED, Workstation
+from workstation import AUDIT, POOLED_BATCH, SAVE, SAVED, Workstation, start_without_display
 
 CLERK = os.environ["STOCKBOOK_DATABASE"]
 OWNER = os.environ["STOCKBOOK_OWNER_DATABASE"]
@@ -49,14 +49,6 @@ def as_admin(statement):
     return done.stdout.strip()
 
 
-def start(database):
-    """Starts the program without a display, so that it ends once the start would show its first window."""
-    environment = {name: value for name, value in os.environ.items()
-                   if name not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
-    return subprocess.run([os.environ["STOCKBOOK_PROGRAM"], "--database", database], env=environment,
-                          capture_output=True, text=True, timeout=120)
-
-
 class HostileFunctions(unittest.TestCase):
     def setUp(self):
         as_admin("insert into Tproduct (product_id, name, aboutprice, bprice) values ('P1', '螺丝', '1', '8') "
@@ -91,7 +83,7 @@ class HostileFunctions(unittest.TestCase):
         self.assert_clerk_gained_nothing()
 
     def assert_refused(self, database, reason):
-        refused = start(database)
+        refused = start_without_display(database)
         self.assertEqual(refused.returncode, 1, refused.stderr)
         self.assertEqual(len(refused.stderr.splitlines()), 1, refused.stderr)
         self.assertIn(reason, refused.stderr)

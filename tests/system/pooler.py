@@ -20,7 +20,7 @@ from urllib.parse import urlsplit
 
 from server_restart import Proxy
 from silences import psql
-from workstation import NOT_SAVED, SAVE, SAVED, Workstation
+from workstation import NOT_SAVED, SAVE, SAVED, Workstation, start_without_display
 
 SERVER = urlsplit(os.environ["STOCKBOOK_DATABASE"])
 PATIENCE = 60
@@ -91,14 +91,25 @@ pidfile = {folder}/pid
             time.sleep(0.05)
 
 
-class Colleague:
-    """A session through the pooler with a transaction open, which has written a depot that it has not committed."""
+class Psql:
+    """A colleague's session in psql."""
 
     def __init__(self, test, database):
         self._process = subprocess.Popen(["psql", "--no-psqlrc", "--quiet", "--tuples-only", "--no-align", database],
                                          stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                          text=True)
         test.addCleanup(self._process.kill)
+
+    def _say(self, text):
+        self._process.stdin.write(text)
+        self._process.stdin.flush()
+
+
+class Colleague(Psql):
+    """A session through the pooler with a transaction open, which has written a depot that it has not committed."""
+
+    def __init__(self, test, database):
+        super().__init__(test, database)
         self._say("select pg_backend_pid();\n")
         self.backend = int(self._process.stdout.readline())
         self._say("begin;\ninsert into Tdepot (depot_id, name) values ('09', '她的仓库');\n")
@@ -108,10 +119,6 @@ class Colleague:
                                     "where datname = current_database())") != ["1"]:
             test.assertLess(time.monotonic(), deadline, "the colleague's insert never comes")
             time.sleep(0.05)
-
-    def _say(self, text):
-        self._process.stdin.write(text)
-        self._process.stdin.flush()
 
     def commit(self):
         """What she is told, once her transaction has ended."""
@@ -154,21 +161,14 @@ class ThroughAPooler(unittest.TestCase):
         self.assertEqual(psql(SERVER.geturl(), "select name from Tdepot where depot_id = '09'"), ["她的仓库"])
 
 
-class InTransaction:
+class InTransaction(Psql):
     """A psql colleague through the pooler who has begun a transaction, and so holds one of its server connections."""
 
     def __init__(self, test, database):
-        self._process = subprocess.Popen(["psql", "--no-psqlrc", "--quiet", "--tuples-only", "--no-align", database],
-                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                         text=True)
-        test.addCleanup(self._process.kill)
+        super().__init__(test, database)
         self._committed = None
         self._say("begin;\nselect 'begun';\n")
         test.assertEqual(self._process.stdout.readline(), "begun\n")
-
-    def _say(self, text):
-        self._process.stdin.write(text)
-        self._process.stdin.flush()
 
     def commit_after(self, seconds):
         self._committed = threading.Timer(seconds, self._say, ["commit;\n"])
@@ -180,14 +180,6 @@ class InTransaction:
         said, _ = self._process.communicate(ending + "show lock_timeout;\nshow idle_in_transaction_session_timeout;\n"
                                             "show search_path;\n", timeout=PATIENCE)
         return said.splitlines()
-
-
-def start(database):
-    """Starts the program without a display, so that it ends once the start would show its first window."""
-    environment = {name: value for name, value in os.environ.items()
-                   if name not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
-    return subprocess.run([os.environ["STOCKBOOK_PROGRAM"], "--database", database], env=environment,
-                          capture_output=True, text=True, timeout=PATIENCE)
 
 
 def new_database():
@@ -220,7 +212,8 @@ class APoolerSetOtherwise(unittest.TestCase):
                 # With a pool of one, the workstation waits for her server connection until she commits.
                 if size == 1:
                     colleague.commit_after(3)
-                self.assert_refused(start(pooler.url(database=database)), "连接池", "pool_mode = session")
+                self.assert_refused(start_without_display(pooler.url(database=database)), "连接池",
+                                    "pool_mode = session")
                 self.assertEqual(tables(database), ["0"])
                 self.assertEqual(colleague.settings(), ["0", "0", '"$user", public'])
 
@@ -228,7 +221,7 @@ class APoolerSetOtherwise(unittest.TestCase):
         pooler = Pooler(self, default_pool_size=1)
         database = new_database()
         for _ in range(2):
-            self.assert_refused(start(pooler.url(database=database)), "DISPLAY")
+            self.assert_refused(start_without_display(pooler.url(database=database)), "DISPLAY")
         self.assertEqual(tables(database), ["0"])
 
     def test_a_pooler_with_fewer_connections_than_the_workstations_is_named(self):
@@ -237,10 +230,12 @@ class APoolerSetOtherwise(unittest.TestCase):
             with self.subTest(**limit):
                 pooler = Pooler(self, default_pool_size=10, **limit)
                 database = pooler.url()
-                with Workstation(database) as first, Workstation(database) as second:
-                    for workstation in first, second:
-                        self.assertEqual(workstation.do("sql select count(*) from Tdepot"), ["2"])
-                    self.assert_refused(start(database), "连接池拒绝了连接", *settings)
+                # One after the other, each with the connections that it keeps and the one that it uses for a moment.
+                with Workstation(database) as first:
+                    self.assertEqual(first.do("sql select count(*) from Tdepot"), ["2"])
+                    with Workstation(database) as second:
+                        self.assertEqual(second.do("sql select count(*) from Tdepot"), ["2"])
+                        self.assert_refused(start_without_display(database), "连接池拒绝了连接", *settings)
 
 
 if __name__ == "__main__":
