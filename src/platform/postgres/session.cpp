@@ -120,7 +120,7 @@ bool is_shared(PGconn* session, const Ask& ask, const Record& facts, Waits& wait
 
 std::string literal(PGconn* session, const std::string& text) {
     const std::unique_ptr<char, Release> quoted(PQescapeLiteral(session, text.c_str(), text.size()));
-    if (!quoted) throw DatabaseError(explained({.words = first_line(PQerrorMessage(session))}));
+    if (!quoted) throw DatabaseError(first_line(PQerrorMessage(session)));
     return quoted.get();
 }
 
@@ -154,9 +154,10 @@ void throw_failure(const PGconn* connection, const PGresult* result, std::string
     const char* code = PQresultErrorField(result, PG_DIAG_SQLSTATE);
     const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
     // A connection that the server ended leaves its code in the connection's message alone.
-    const auto [found, words] = code_of_connection_failure(primary ? primary : PQerrorMessage(connection));
+    const auto [found, words] = code ? std::pair{std::string(code), std::string(primary ? primary : "")}
+                                     : code_of_connection_failure(primary ? primary : PQerrorMessage(connection));
     const bool lost = PQstatus(connection) != CONNECTION_OK;
-    const std::string line = explained({.sqlstate = code ? code : found,
+    const std::string line = explained({.sqlstate = found,
                                         .had_connected = true,
                                         .lost = lost,
                                         .needs_password = PQconnectionNeedsPassword(connection) != 0,
