@@ -226,16 +226,13 @@ class APoolerSetOtherwise(unittest.TestCase):
 
     def test_a_pooler_with_fewer_connections_than_the_workstations_is_named(self):
         settings = "max_client_conn", "default_pool_size", "max_db_connections"
-        for limit in {"max_client_conn": 4}, {"max_db_connections": 4, "query_wait_timeout": 5}:
+        for limit in {"max_client_conn": 2}, {"max_db_connections": 2, "query_wait_timeout": 5}:
             with self.subTest(**limit):
                 pooler = Pooler(self, default_pool_size=10, **limit)
-                database = pooler.url()
-                # One after the other, each with the connections that it keeps and the one that it uses for a moment.
-                with Workstation(database) as first:
-                    self.assertEqual(first.do("sql select count(*) from Tdepot"), ["2"])
-                    with Workstation(database) as second:
-                        self.assertEqual(second.do("sql select count(*) from Tdepot"), ["2"])
-                        self.assert_refused(start_without_display(database), "连接池拒绝了连接", *settings)
+                # Two colleagues at work, each with a client connection of the pooler's and a server connection.
+                for _ in range(2):
+                    InTransaction(self, pooler.url())
+                self.assert_refused(start_without_display(pooler.url()), "连接池拒绝了连接", *settings)
 
 
 if __name__ == "__main__":
