@@ -1,6 +1,7 @@
 """What a clerk does by the keys alone in the document windows and their dialogs, with pinyin on.
 
-Once a button has done its work, the keys go on where they were before it was pressed.
+Once a button has done its work, the keys go on where they were before it was pressed. A dialog's figure fields take
+figures, also in full width, and never the letter of an Alt key.
 """
 
 import os
@@ -20,6 +21,7 @@ sql insert into Tproduct (product_id, name, aboutprice, bprice, price, sprice) v
 sql insert into Tbatch_stock (depot_id, batchno, product_id, qty, price) values ('01', 'A', '1001', '50', '2')
 """
 NOTICE = "提示"
+PACKS = "按包装单位录入"
 
 
 class KeysOfAClerk(unittest.TestCase):
@@ -67,6 +69,30 @@ class KeysOfAClerk(unittest.TestCase):
                 self.answer_notice(title, "alt+s")
                 self.assertEqual(self.books(f"select product_id, qty from {table}"), [("1001", "5")])
                 self.display.step(title, "alt+x")
+
+    def to_the_pack_dialog(self):
+        self.open(0, "入库单录入")
+        # A quantity of 0 opens the dialog, with the focus on 件数.
+        self.desktop.keys("入库单录入", "Return Return Return Return 1 0 0 1 Return 0 Return")
+        self.display.window(PACKS)
+
+    def test_the_pack_dialog_takes_figures_in_full_width_and_no_letter_of_an_alt_key(self):
+        self.to_the_pack_dialog()
+        # ３ packs in full width, with Alt+X and Alt+Z between, then 12 in a pack: 36.
+        self.type("shift+space", "3", "shift+space", "alt+x", "alt+z", "Tab", "1", "2", "Tab")
+        self.display.step(PACKS, "alt+o")
+        self.answer_notice("入库单录入", "alt+s")
+        self.assertEqual(self.books("select qty from Tinput_product"), [("36",)])
+
+    def test_the_pack_dialog_refuses_a_field_that_holds_no_figure(self):
+        self.to_the_pack_dialog()
+        self.type("minus")
+        self.answer_notice(PACKS, "alt+o")
+        # The dialog stays, and goes on with a figure.
+        self.type("2", "Tab", "1", "2", "Tab")
+        self.display.step(PACKS, "alt+o")
+        self.answer_notice("入库单录入", "alt+s")
+        self.assertEqual(self.books("select qty from Tinput_product"), [("24",)])
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QValidator>
 #include <QWidgetAction>
 
 #include "platform/desktop.h"
@@ -28,6 +29,19 @@ QIcon down_arrow(const QWidget& widget) {
     painter.drawPolygon(QPolygon({{8, 12}, {24, 12}, {16, 22}}));
     return picture;
 }
+
+// Lets through the characters that a figure is written with, in full width too, as a grid reads them; any other key
+// types nothing. Whether the whole is a figure is for the commit to say.
+class FigureCharacters final : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& text, int& /*position*/) const override {
+        static const QString allowed = "0123456789.+- ０１２３４５６７８９．＋－　";
+        const bool all_allowed = std::ranges::all_of(text, [](QChar character) { return allowed.contains(character); });
+        return all_allowed ? Acceptable : Invalid;
+    }
+};
 
 }  // namespace
 
@@ -53,6 +67,8 @@ CellEditor::CellEditor(DataWidget& dw, Stage& stage, QWidget* parent)
     : QLineEdit(parent), dw_(dw), stage_(stage), drop_down_(addAction(down_arrow(*this), TrailingPosition)) {
     setFocusPolicy(Qt::TabFocus);
     setAcceptDrops(false);
+    // A field of a form stands alone, with no line of a grid beside it to tell a wrong key at once.
+    if (dw.definition().is_form()) figures_only_ = new FigureCharacters(this);
     drop_down_->setToolTip("选择 (F4)");
     connect(drop_down_, &QAction::triggered, this, &CellEditor::drop_down);
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -75,6 +91,7 @@ void CellEditor::show_column(std::size_t column_index) {
         setPalette(colours);
     }
     setAlignment(Qt::AlignVCenter | (column().is_number() ? Qt::AlignRight : Qt::AlignLeft));
+    if (figures_only_) setValidator(column().is_number() ? figures_only_ : nullptr);
     drop_down_->setVisible(editable && (column().codes || is_date(column())));
 
     const bool editing = editable && is_current();
@@ -109,6 +126,8 @@ void CellEditor::keyPressEvent(QKeyEvent* event) {
     const bool drops_down = event->key() == Qt::Key_F4 || event->keyCombination() == (Qt::ALT | Qt::Key_Down);
     if (drops_down && drop_down_->isVisible()) return drop_down();
     if ((key_filter && key_filter(*event)) || handle_key(dw_, stage_, *event)) return;
+    // Alt with a letter is an access key, one that this window may lack; it is never typed.
+    if (event->modifiers().testFlag(Qt::AltModifier) && !event->text().isEmpty()) return event->ignore();
     QLineEdit::keyPressEvent(event);
 }
 
