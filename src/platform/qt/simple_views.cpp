@@ -66,7 +66,7 @@ ButtonView::ButtonView(Button& button, Stage& stage) : button_(button), stage_(s
     setAutoDefault(false);
     setDefault(button.look.is_default);
     setIcon(stock_picture(button.look.picture));
-    setToolTip(to_qt(button.look.tooltip));
+    setToolTip(plain_tip(to_qt(button.look.tooltip)));
     connect(this, &QPushButton::clicked, this, [&button, &stage] { stage.perform([&] { gesture::press(button); }); });
 }
 
@@ -140,6 +140,7 @@ void TextView::refresh() {
 }
 
 TrackBarView::TrackBarView(TrackBar& bar, Stage& stage) : bar_(bar), label_(new QLabel), slider_(new Slider) {
+    label_->setTextFormat(Qt::PlainText);
     slider_->setFocusPolicy(Qt::TabFocus);
     slider_->setPageStep(1);
     slider_->setTickInterval(1);

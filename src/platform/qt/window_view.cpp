@@ -39,7 +39,7 @@ void ElidedLabel::resizeEvent(QResizeEvent* event) {
 void ElidedLabel::elide() {
     const QString shown = fontMetrics().elidedText(whole_, Qt::ElideMiddle, contentsRect().width());
     setText(shown);
-    setToolTip(shown == whole_ ? QString() : whole_);
+    setToolTip(shown == whole_ ? QString() : plain_tip(whole_));
 }
 
 WindowView::WindowView(Window& window, Stage& stage, QWidget* parent)
