@@ -1,7 +1,7 @@
 """What a clerk does by the keys alone in the document windows and their dialogs, with pinyin on.
 
 Once a button has done its work, the keys go on where they were before it was pressed. A dialog's figure fields take
-figures, also in full width, and never the letter of an Alt key.
+figures, also in full width, and never the letter of an Alt key; and every button has a key.
 """
 
 import os
@@ -93,6 +93,23 @@ class KeysOfAClerk(unittest.TestCase):
         self.display.step(PACKS, "alt+o")
         self.answer_notice("入库单录入", "alt+s")
         self.assertEqual(self.books("select qty from Tinput_product"), [("24",)])
+
+    def test_the_counting_sheet_print_window_closes_by_alt_x(self):
+        self.display.step("Stockbook", "Tab " * 13 + "space")
+        self.display.window("盘点准备单打印")
+        self.display.step("盘点准备单打印", "alt+x")
+        self.assertEqual(self.shows("盘点准备单打印"), [])
+
+    def test_the_audit_window_pages_by_ctrl_and_the_page_keys(self):
+        subprocess.run([REPLAY, "--database", self.database, "-"], text=True, check=True, input="""
+sql insert into Tinput (input_id, stat_flag, depot_id) values ('KI202403010001', '0', '01')
+sql insert into Tinput_product (input_id, serial_no, product_id, qty, price) values ('KI202403010001', 1, '1001', '1', '2')
+""")
+        self.display.step("Stockbook", "Tab space")
+        self.display.window("入库单审核")
+        # On the only receipt each way says that there is no other.
+        for keys in ("ctrl+Next", "ctrl+Prior"):
+            self.answer_notice("入库单审核", keys)
 
 
 if __name__ == "__main__":
