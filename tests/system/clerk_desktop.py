@@ -140,14 +140,17 @@ class ClerkDesktop:
         return int(x), int(y)
 
 
-def start_with_pinyin(test, program, database, folder, addons=(), first_steps=lambda desktop: None):
-    """Starts the program on a clerk's desktop and takes `first_steps` there, until pinyin comes on in what they open.
-    Now and then a desktop starts on which pinyin never comes on, whatever the program does (here about one in ten),
-    and the clerk logs in again, up to five times. Returns the display and the desktop."""
+def start_with_pinyin(test, program, database, folder, addons=(), first_steps=lambda desktop: None, size="1600x1200",
+                      scale=None):
+    """Starts the program on a clerk's desktop of that size, at that scale, and takes `first_steps` there, until pinyin
+    comes on in what they open. Now and then a desktop starts on which pinyin never comes on, whatever the program does
+    (here about one in ten), and the clerk logs in again, up to five times. Returns the display and the desktop."""
     for _ in range(5):
-        display = VirtualDisplay(test)
+        display = VirtualDisplay(test, size)
         desktop = ClerkDesktop(test, display, addons=addons)
         environment = os.environ | desktop.program_environment() | {"HOME": str(folder)}
+        if scale:
+            environment["QT_SCALE_FACTOR"] = str(scale)
         environment.pop("XDG_CONFIG_HOME", None)
         started = subprocess.Popen([program, "--database", database], cwd=folder, env=environment)
         test.addCleanup(started.wait)

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QValidator>
 #include <QWidgetAction>
 
@@ -42,6 +43,18 @@ public:
         return all_allowed ? Acceptable : Invalid;
     }
 };
+
+// Where a popup of that size opens under the widget: inside the screen's available area, and a pixel short of its
+// right edge and its foot, which a fractional scale would otherwise round the popup's last pixel onto.
+QPoint popup_place(const QWidget& under, QSize size) {
+    const QRect room = under.screen()->availableGeometry().adjusted(0, 0, -1, -1);
+    const QRect field(under.mapToGlobal(QPoint()), under.size());
+    QPoint place = field.bottomLeft();
+    if (place.y() + size.height() > room.bottom()) place.setY(field.top() - size.height());
+    place.setX(std::max(room.left(), std::min(place.x(), room.right() - size.width())));
+    place.setY(std::max(room.top(), std::min(place.y(), room.bottom() - size.height())));
+    return place;
+}
 
 }  // namespace
 
@@ -184,7 +197,7 @@ std::optional<std::string> CellEditor::choose_code() {
         action->setData(to_qt(entry.value.text()));
         if (!menu.activeAction() || entry.value == dw_.get(dw_.getrow(), column_)) menu.setActiveAction(action);
     }
-    const QAction* chosen = menu.exec(mapToGlobal(rect().bottomLeft()));
+    const QAction* chosen = menu.exec(popup_place(*this, menu.sizeHint()));
     if (!chosen) return {};
     return chosen->data().toString().toStdString();
 }
@@ -211,7 +224,7 @@ std::optional<std::string> CellEditor::choose_date() {
     }
     QMetaObject::invokeMethod(
         calendar, [calendar] { calendar->setFocus(); }, Qt::QueuedConnection);
-    menu.exec(mapToGlobal(rect().bottomLeft()));
+    menu.exec(popup_place(*this, menu.sizeHint()));
     if (!chosen) return {};
     return moment ? DateTime{*chosen, moment->time}.text() : chosen->text();
 }
