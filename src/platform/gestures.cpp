@@ -7,8 +7,12 @@
 namespace stockbook::gesture {
 namespace {
 
+// Any gesture but a press.
 void act(Window& window, const std::function<void()>& action) {
-    window.desktop().dispatch(window, action);
+    window.desktop().dispatch(window, [&] {
+        window.acted();
+        action();
+    });
 }
 
 void act_in(DataWidget& dw, const std::function<void()>& action) {
@@ -77,7 +81,7 @@ void press_from_where_it_stands(Button& button) {
     auto* was_in = dynamic_cast<DataWidget*>(window.focus());
     if (!window.move_focus(button)) return;
     button.clicked();
-    if (was_in && window.is_open() && window.focus() == &button) window.move_focus(*was_in);
+    if (was_in && window.is_open() && window.focus() == &button) window.give_focus_back(*was_in);
 }
 
 void press_default_button(Window& window) {
@@ -90,7 +94,7 @@ void press_default_button(Window& window) {
 }  // namespace
 
 void press(Button& button) {
-    act(button.window(), [&] { press_from_where_it_stands(button); });
+    button.window().desktop().dispatch(button.window(), [&] { press_from_where_it_stands(button); });
 }
 
 void slide(TrackBar& bar, int position) {
