@@ -4,20 +4,13 @@ Pinyin is on, and Shift+Space toggles its full-width mode, in which the keys 1 0
 manager's close button are the display's own, and so is the calendar that F4 opens.
 """
 
-import os
-import pathlib
 import re
-import sqlite3
 import subprocess
-import tempfile
 import time
 import unittest
 
-from clerk_desktop import start_with_pinyin, wait_for
+from clerk_desktop import AtTheDesk, wait_for
 from display import PATIENCE
-
-PROGRAM = os.environ["STOCKBOOK_PROGRAM"]
-REPLAY = os.environ["STOCKBOOK_REPLAY"]
 
 # 2002 is costed batch by batch, so a counting line of it opens the batch picker.
 PRODUCTS = """
@@ -42,28 +35,8 @@ def popups(display):
             if "Map State: IsViewable" in x_window_info(display, "-id", window)}
 
 
-class DesktopEntry(unittest.TestCase):
-    def setUp(self):
-        self.folder = pathlib.Path(self.enterContext(tempfile.TemporaryDirectory()))
-        self.database = self.folder / "stock.db"
-        subprocess.run([REPLAY, "--database", self.database, "-"], input=PRODUCTS, text=True, check=True)
-        self.display, self.desktop = start_with_pinyin(self, PROGRAM, self.database, self.folder, addons=["fullwidth"])
-
-    def open(self, tabs, title):
-        """Opens the window of the main window's button that is so many tabs from the first, with pinyin on in it."""
-        self.display.step("Stockbook", "Tab " * tabs + "space")
-        self.display.window(title)
-        self.assertTrue(self.desktop.pinyin_comes_on())
-
-    def type(self, *keys):
-        self.display.xdotool("key", "--delay", "100", *keys)
-
-    def books(self, select):
-        books = sqlite3.connect(self.database)
-        try:
-            return books.execute(select).fetchall()
-        finally:
-            books.close()
+class DesktopEntry(AtTheDesk):
+    BOOKS = PRODUCTS
 
     def save(self, title):
         self.display.step(title, "alt+s")
@@ -146,15 +119,11 @@ class DesktopEntry(unittest.TestCase):
         return [int(word) for word in shown.split("=")[1].split(",")]
 
 
-class DenseScreen(unittest.TestCase):
+class DenseScreen(AtTheDesk):
     """A screen of 1600 × 1000 pixels at a scale of 1.5, whose logical width of 1066⅔ pixels the popups round."""
-
-    def setUp(self):
-        self.folder = pathlib.Path(self.enterContext(tempfile.TemporaryDirectory()))
-        self.database = self.folder / "stock.db"
-        subprocess.run([REPLAY, "--database", self.database, "-"], input=PRODUCTS, text=True, check=True)
-        self.display, self.desktop = start_with_pinyin(self, PROGRAM, self.database, self.folder, size="1600x1000",
-                                                       scale=1.5)
+    BOOKS = PRODUCTS
+    SIZE = "1600x1000"
+    SCALE = 1.5
 
     def test_the_popups_of_the_header_stay_inside_the_screen(self):
         self.display.step("Stockbook", "space")

@@ -4,17 +4,9 @@ Once a button has done its work, the keys go on where they were before it was pr
 figures, also in full width, and never the letter of an Alt key; and every button has a key.
 """
 
-import os
-import pathlib
-import sqlite3
-import subprocess
-import tempfile
 import unittest
 
-from clerk_desktop import start_with_pinyin, wait_for
-
-PROGRAM = os.environ["STOCKBOOK_PROGRAM"]
-REPLAY = os.environ["STOCKBOOK_REPLAY"]
+from clerk_desktop import AtTheDesk, wait_for
 
 PRODUCTS = """
 sql insert into Tproduct (product_id, name, aboutprice, bprice, price, sprice) values ('1001', '垫圈', '0', '2', '3', '3')
@@ -24,28 +16,8 @@ NOTICE = "提示"
 PACKS = "按包装单位录入"
 
 
-class KeysOfAClerk(unittest.TestCase):
-    def setUp(self):
-        self.folder = pathlib.Path(self.enterContext(tempfile.TemporaryDirectory()))
-        self.database = self.folder / "stock.db"
-        subprocess.run([REPLAY, "--database", self.database, "-"], input=PRODUCTS, text=True, check=True)
-        self.display, self.desktop = start_with_pinyin(self, PROGRAM, self.database, self.folder, addons=["fullwidth"])
-
-    def open(self, tabs, title):
-        """Opens the window of the main window's button that is so many tabs from the first, with pinyin on in it."""
-        self.display.step("Stockbook", "Tab " * tabs + "space")
-        self.display.window(title)
-        self.assertTrue(self.desktop.pinyin_comes_on())
-
-    def type(self, *keys):
-        self.display.xdotool("key", "--delay", "100", *keys)
-
-    def books(self, select):
-        books = sqlite3.connect(self.database)
-        try:
-            return books.execute(select).fetchall()
-        finally:
-            books.close()
+class KeysOfAClerk(AtTheDesk):
+    BOOKS = PRODUCTS
 
     def shows(self, title):
         return [window for window, name in self.display.windows() if name.startswith(title)]
@@ -101,7 +73,7 @@ class KeysOfAClerk(unittest.TestCase):
         self.assertEqual(self.shows("盘点准备单打印"), [])
 
     def test_the_audit_window_pages_by_ctrl_and_the_page_keys(self):
-        subprocess.run([REPLAY, "--database", self.database, "-"], text=True, check=True, input="""
+        self.replay("""
 sql insert into Tinput (input_id, stat_flag, depot_id) values ('KI202403010001', '0', '01')
 sql insert into Tinput_product (input_id, serial_no, product_id, qty, price) values ('KI202403010001', 1, '1001', '1', '2')
 """)
