@@ -36,6 +36,8 @@ struct ButtonLook {
     bool cancel = false;
     // Enter presses it, where the key has nothing else to do.
     bool is_default = false;
+    // A key that presses it besides the access key, as Qt writes it: "Ctrl+PgDown".
+    std::string_view key;
 };
 
 struct Button : Control {

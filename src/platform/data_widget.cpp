@@ -70,7 +70,12 @@ bool DataWidget::accepttext() {
 
     const Column& column = definition().columns[column_];
     auto value = column.parse(*typed_);
-    if (!value) window().desktop().status(column.complaint(*typed_));
+    // A dialog's form stands beside the buttons that would take it, far from the status line at the foot.
+    if (!value && definition().is_form() && window().look().modal) {
+        window().desktop().notice(column.complaint(*typed_));
+    } else if (!value) {
+        window().desktop().status(column.complaint(*typed_));
+    }
     std::optional<std::string> typed = std::exchange(typed_, std::nullopt);
     bool interrupted = false;
     last_edit_refused_ = !value || !commit(*std::move(value), interrupted);

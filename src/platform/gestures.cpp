@@ -7,8 +7,12 @@
 namespace stockbook::gesture {
 namespace {
 
+// Any gesture but a press.
 void act(Window& window, const std::function<void()>& action) {
-    window.desktop().dispatch(window, action);
+    window.desktop().dispatch(window, [&] {
+        window.acted();
+        action();
+    });
 }
 
 void act_in(DataWidget& dw, const std::function<void()>& action) {
@@ -70,19 +74,27 @@ void to_next_control(Window& window, Direction direction) {
     if (dw && direction == Direction::forward) dw->to_first_editable_column();
 }
 
+// Once the button's work is over and its window stays, the clerk goes on in the cell or field where she was, unless
+// the work itself has taken her elsewhere; a second Enter would otherwise press the button again.
+void press_from_where_it_stands(Button& button) {
+    Window& window = button.window();
+    auto* was_in = dynamic_cast<DataWidget*>(window.focus());
+    if (!window.move_focus(button)) return;
+    button.clicked();
+    if (was_in && window.is_open() && window.focus() == &button) window.give_focus_back(*was_in);
+}
+
 void press_default_button(Window& window) {
     for (Control* control : window.visible_controls()) {
         auto* button = dynamic_cast<Button*>(control);
-        if (button && button->look.is_default && window.move_focus(*button)) return button->clicked();
+        if (button && button->look.is_default) return press_from_where_it_stands(*button);
     }
 }
 
 }  // namespace
 
 void press(Button& button) {
-    act(button.window(), [&] {
-        if (button.window().move_focus(button)) button.clicked();
-    });
+    button.window().desktop().dispatch(button.window(), [&] { press_from_where_it_stands(button); });
 }
 
 void slide(TrackBar& bar, int position) {

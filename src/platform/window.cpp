@@ -37,9 +37,17 @@ std::vector<Control*> Window::visible_controls() const {
 bool Window::leave_focus() {
     auto* left = dynamic_cast<DataWidget*>(focus_);
     if (!left) return true;
+    const bool entered = !given_back_ || left->typed_text();
     if (!left->accepttext()) return false;
-    if (left->losefocus) left->losefocus();
+    given_back_ = false;
+    if (entered && left->losefocus) left->losefocus();
     return true;
+}
+
+void Window::give_focus_back(DataWidget& dw) {
+    focus_ = &dw;
+    cursor_ = &dw;
+    given_back_ = true;
 }
 
 bool Window::move_focus(Control& control) {

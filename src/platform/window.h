@@ -60,6 +60,11 @@ public:
     bool leave_focus();
     // False when a refused edit keeps the focus where it is.
     bool move_focus(Control& control);
+    // Gives the focus back to the DataWidget that had it before a button was pressed, as though the press had never
+    // taken it: until the clerk acts in the window again, leaving it commits what is typed and nothing more.
+    void give_focus_back(DataWidget& dw);
+    // The clerk acts in the window, and no longer where the focus was given back to.
+    void acted() { given_back_ = false; }
 
     // False when a refused edit or `closequery` keeps the window open.
     bool close();
@@ -93,6 +98,7 @@ private:
     std::vector<Control*> controls_;
     Control* focus_ = nullptr;
     DataWidget* cursor_ = nullptr;
+    bool given_back_ = false;
     bool is_open_ = false;
 };
 

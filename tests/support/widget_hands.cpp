@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QTextDocument>
 #include <fstream>
 
 #include "platform/qt/form_view.h"
@@ -37,6 +38,13 @@ void report_only_faults(QtMsgType type, const QMessageLogContext& /*context*/, c
 }
 
 }  // namespace
+
+std::string shown_tip(const QString& tip) {
+    if (!Qt::mightBeRichText(tip)) return tip.toStdString();
+    QTextDocument page;
+    page.setHtml(tip);
+    return page.toPlainText().toStdString();
+}
 
 WidgetHands::Display::Display() {
     qInstallMessageHandler(report_only_faults);

@@ -5,6 +5,9 @@
 
 namespace stockbook::test {
 
+// What a tool tip shows: Qt paints one that looks like markup as rich text.
+std::string shown_tip(const QString& tip);
+
 class WidgetHands final : public Hands {
 public:
     void show(Window& window) override;

@@ -3,10 +3,12 @@
 import os
 import pathlib
 import signal
+import sqlite3
 import subprocess
 import sys
 import tempfile
 import time
+import unittest
 
 from display import PATIENCE, VirtualDisplay
 
@@ -140,14 +142,17 @@ class ClerkDesktop:
         return int(x), int(y)
 
 
-def start_with_pinyin(test, program, database, folder, addons=(), first_steps=lambda desktop: None):
-    """Starts the program on a clerk's desktop and takes `first_steps` there, until pinyin comes on in what they open.
-    Now and then a desktop starts on which pinyin never comes on, whatever the program does (here about one in ten),
-    and the clerk logs in again, up to five times. Returns the display and the desktop."""
+def start_with_pinyin(test, program, database, folder, addons=(), first_steps=lambda desktop: None, size="1600x1200",
+                      scale=None):
+    """Starts the program on a clerk's desktop of that size, at that scale, and takes `first_steps` there, until pinyin
+    comes on in what they open. Now and then a desktop starts on which pinyin never comes on, whatever the program does
+    (here about one in ten), and the clerk logs in again, up to five times. Returns the display and the desktop."""
     for _ in range(5):
-        display = VirtualDisplay(test)
+        display = VirtualDisplay(test, size)
         desktop = ClerkDesktop(test, display, addons=addons)
         environment = os.environ | desktop.program_environment() | {"HOME": str(folder)}
+        if scale:
+            environment["QT_SCALE_FACTOR"] = str(scale)
         environment.pop("XDG_CONFIG_HOME", None)
         started = subprocess.Popen([program, "--database", database], cwd=folder, env=environment)
         test.addCleanup(started.wait)
@@ -162,3 +167,39 @@ def start_with_pinyin(test, program, database, folder, addons=(), first_steps=la
         desktop.stop()
         display.stop()
     test.fail("pinyin does not come on")
+
+
+class AtTheDesk(unittest.TestCase):
+    """The program on a clerk's desktop, with pinyin and its full-width mode, on books that the replay steps `BOOKS`
+    have written; on a screen of `SIZE` at `SCALE`."""
+    BOOKS = ""
+    SIZE = "1600x1200"
+    SCALE = None
+
+    def setUp(self):
+        self.folder = pathlib.Path(self.enterContext(tempfile.TemporaryDirectory()))
+        self.database = self.folder / "stock.db"
+        self.replay(self.BOOKS)
+        self.display, self.desktop = start_with_pinyin(self, os.environ["STOCKBOOK_PROGRAM"], self.database,
+                                                       self.folder, addons=["fullwidth"], size=self.SIZE,
+                                                       scale=self.SCALE)
+
+    def replay(self, steps):
+        subprocess.run([os.environ["STOCKBOOK_REPLAY"], "--database", self.database, "-"], input=steps, text=True,
+                       check=True)
+
+    def open(self, tabs, title):
+        """Opens the window of the main window's button that is so many tabs from the first, with pinyin on in it."""
+        self.display.step("Stockbook", "Tab " * tabs + "space")
+        self.display.window(title)
+        self.assertTrue(self.desktop.pinyin_comes_on())
+
+    def type(self, *keys):
+        self.display.xdotool("key", "--delay", "100", *keys)
+
+    def books(self, select):
+        books = sqlite3.connect(self.database)
+        try:
+            return books.execute(select).fetchall()
+        finally:
+            books.close()

@@ -4,6 +4,7 @@ import hashlib
 import os
 import pathlib
 import re
+import shutil
 import socket
 import sqlite3
 import subprocess
@@ -171,11 +172,21 @@ class CommandLine(unittest.TestCase):
         books = urlsplit(POSTGRES)._replace(path=f"/refusals_{os.getpid()}").geturl()
         self.psql(f"create database {urlsplit(books).path[1:]}")
         self.first_start(books)
-        # Both own nothing, and neither has been granted anything.
-        nothing, with_password = f"nothing_{os.getpid()}", f"with_password_{os.getpid()}"
-        for role in (nothing, with_password):
+        # They own nothing, and none has been granted anything.
+        nothing, with_password, limited, read_only = (f"{name}_{os.getpid()}" for name in
+                                                      ("nothing", "with_password", "limited", "read_only"))
+        for role in (nothing, with_password, limited, read_only):
             self.psql(f"create role {role} login password 'secret'")
-        no_password = {"PGPASSWORD": None, "PGPASSFILE": None, "HOME": str(self.folder)}
+        self.psql(f"alter role {limited} connection limit 0")
+        self.psql(f"alter role {read_only} set default_transaction_read_only = on")
+        # A line for another name of the address is no line for it; a line with a wrong password is.
+        server = urlsplit(books)
+        home = self.folder / "home"
+        home.mkdir()
+        (home / ".pgpass").write_text(f"localhost:{server.port}:*:{with_password}:secret\n"
+                                      f"{server.hostname}:{server.port}:*:{limited}:wrong\n")
+        (home / ".pgpass").chmod(0o600)
+        no_password = {"PGPASSWORD": None, "PGPASSFILE": None, "HOME": str(home)}
 
         cases = (
             ("不是 SQLite 数据库，请用 --database 指定本程序的数据库文件", "file is not a database", [letter], {}),
@@ -187,8 +198,16 @@ class CommandLine(unittest.TestCase):
             ("用户 wang 不存在，请管理员按 README 所示在 Tuser 表中加入这个用户", None, [own, "--user", "wang"], {}),
             (f"数据库角色 {nothing} 没有这项操作的权限，请管理员按 README 所示为它授权",
              "permission denied for table tschema", [books.replace("admin@", f"{nothing}:secret@")], {}),
-            ("请把密码写进 ~/.pgpass，每个数据库一行 host:port:database:user:password，再用 chmod 600 ~/.pgpass",
+            ("请把密码写进 ~/.pgpass，每个数据库一行 host:port:database:user:password，再用 chmod 600 ~/.pgpass "
+             "让别人读不到它；其中 host 要与 --database 的地址写得一样：localhost 与 127.0.0.1 是不同的两行",
              "fe_sendauth: no password supplied", [books.replace("admin@", f"{with_password}@")], no_password),
+            (f"数据库角色 {limited} 的密码不对：请改正 ~/.pgpass 中这个数据库那一行的密码；其中 host 要与 --database "
+             "的地址写得一样", f'password authentication failed for user "{limited}"',
+             [books.replace("admin@", f"{limited}@")], no_password),
+            (f"数据库角色 {limited} 或数据库服务器的连接数已达上限：请管理员提高这个角色的 connection limit",
+             f'too many connections for role "{limited}"', [books.replace("admin@", f"{limited}:secret@")], {}),
+            (f"数据库角色 {read_only} 的会话是只读的，本程序不能在其中保存：请管理员取消这个角色或数据库的 "
+             "default_transaction_read_only 设置", None, [books.replace("admin@", f"{read_only}:secret@")], {}),
             ("请检查服务器的地址和端口是否正确、服务器是否在运行", "Connection refused",
              ["postgresql://admin@127.0.0.1:1/books"], {}),
             ("请检查服务器的地址是否正确、服务器是否在运行、网络能否到达它", "timeout expired",
@@ -203,6 +222,32 @@ class CommandLine(unittest.TestCase):
                     self.assert_told_what_to_do(advice, words, *arguments, **variables)
                 else:
                     self.assert_refused(advice, *arguments, **variables)
+
+    def test_on_postgres_a_standby_is_refused(self):
+        """A hot standby of the cluster, made as an administrator would make one."""
+        bin_folder = subprocess.run(["pg_config", "--bindir"], check=True, capture_output=True,
+                                    text=True).stdout.strip()
+        # The server's own account must reach its folder, and the server will not run as root.
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="stockbook-standby."))
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        as_owner = []
+        if os.geteuid() == 0:
+            shutil.chown(folder, "postgres")
+            as_owner = ["runuser", "--user", "postgres", "--"]
+        data = folder / "data"
+        subprocess.run([*as_owner, f"{bin_folder}/pg_basebackup", "--pgdata", data, "--write-recovery-conf",
+                        "--checkpoint", "fast", "--dbname", POSTGRES], check=True, cwd="/", capture_output=True)
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            port = probe.getsockname()[1]
+        with open(data / "postgresql.conf", "a") as settings:
+            settings.write(f"port = {port}\n")
+        pg_ctl = [*as_owner, f"{bin_folder}/pg_ctl", "--pgdata", data, "--log", folder / "log", "--silent", "--wait"]
+        subprocess.run([*pg_ctl, "start"], check=True, cwd="/")
+        self.addCleanup(subprocess.run, [*pg_ctl, "stop", "--mode", "immediate"], cwd="/")
+        standby = urlsplit(POSTGRES)._replace(netloc=f"admin@127.0.0.1:{port}").geturl()
+        self.assert_refused("数据库服务器是只读的备用服务器（hot standby），本程序不能在其中保存：请用 --database "
+                            "指定主服务器的地址", "--database", standby)
 
     def silent_port(self):
         """A port on loopback that drops what is sent to it, and that nobody else takes meanwhile."""

@@ -4,20 +4,13 @@ Pinyin is on, and Shift+Space toggles its full-width mode, in which the keys 1 0
 manager's close button are the display's own, and so is the calendar that F4 opens.
 """
 
-import os
-import pathlib
 import re
-import sqlite3
 import subprocess
-import tempfile
 import time
 import unittest
 
-from clerk_desktop import start_with_pinyin, wait_for
+from clerk_desktop import AtTheDesk, wait_for
 from display import PATIENCE
-
-PROGRAM = os.environ["STOCKBOOK_PROGRAM"]
-REPLAY = os.environ["STOCKBOOK_REPLAY"]
 
 # 2002 is costed batch by batch, so a counting line of it opens the batch picker.
 PRODUCTS = """
@@ -29,28 +22,21 @@ COUNTING_SHEET = "盘点单录入"
 PICKER = "选择产品批次"
 
 
-class DesktopEntry(unittest.TestCase):
-    def setUp(self):
-        self.folder = pathlib.Path(self.enterContext(tempfile.TemporaryDirectory()))
-        self.database = self.folder / "stock.db"
-        subprocess.run([REPLAY, "--database", self.database, "-"], input=PRODUCTS, text=True, check=True)
-        self.display, self.desktop = start_with_pinyin(self, PROGRAM, self.database, self.folder, addons=["fullwidth"])
+def x_window_info(display, *words):
+    return subprocess.run(["xwininfo", *words], env=display.environment(), capture_output=True, text=True, check=True,
+                          timeout=PATIENCE).stdout
 
-    def open(self, tabs, title):
-        """Opens the window of the main window's button that is so many tabs from the first, with pinyin on in it."""
-        self.display.step("Stockbook", "Tab " * tabs + "space")
-        self.display.window(title)
-        self.assertTrue(self.desktop.pinyin_comes_on())
 
-    def type(self, *keys):
-        self.display.xdotool("key", "--delay", "100", *keys)
+def popups(display):
+    """The program's menus that show, the calendar among them. Qt names a window without a title after the program,
+    and the window manager does not list a menu, so the display's own tree is read."""
+    tree = x_window_info(display, "-root", "-children")
+    return {window for window in re.findall(r'^\s+(0x[0-9a-f]+) "stockbook": \("stockbook"', tree, re.MULTILINE)
+            if "Map State: IsViewable" in x_window_info(display, "-id", window)}
 
-    def books(self, select):
-        books = sqlite3.connect(self.database)
-        try:
-            return books.execute(select).fetchall()
-        finally:
-            books.close()
+
+class DesktopEntry(AtTheDesk):
+    BOOKS = PRODUCTS
 
     def save(self, title):
         self.display.step(title, "alt+s")
@@ -85,15 +71,10 @@ class DesktopEntry(unittest.TestCase):
         self.assertEqual(self.books("select inputdate from Tinput"), [("2024-05-08 00:00:00",)])
 
     def popups(self):
-        """The program's menus that show, the calendar among them. Qt names a window without a title after the program,
-        and the window manager does not list a menu, so the display's own tree is read."""
-        tree = self.x_window_info("-root", "-children")
-        return {window for window in re.findall(r'^\s+(0x[0-9a-f]+) "stockbook": \("stockbook"', tree, re.MULTILINE)
-                if "Map State: IsViewable" in self.x_window_info("-id", window)}
+        return popups(self.display)
 
     def x_window_info(self, *words):
-        return subprocess.run(["xwininfo", *words], env=self.display.environment(), capture_output=True, text=True,
-                              check=True, timeout=PATIENCE).stdout
+        return x_window_info(self.display, *words)
 
     def open_batch_picker(self):
         """Opens a counting sheet and types 2002 on its first line, counted as 4."""
@@ -136,6 +117,32 @@ class DesktopEntry(unittest.TestCase):
         shown = subprocess.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], env=self.display.environment(),
                                capture_output=True, text=True, check=True, timeout=PATIENCE).stdout
         return [int(word) for word in shown.split("=")[1].split(",")]
+
+
+class DenseScreen(AtTheDesk):
+    """A screen of 1600 × 1000 pixels at a scale of 1.5, whose logical width of 1066⅔ pixels the popups round."""
+    BOOKS = PRODUCTS
+    SIZE = "1600x1000"
+    SCALE = 1.5
+
+    def test_the_popups_of_the_header_stay_inside_the_screen(self):
+        self.display.step("Stockbook", "space")
+        self.display.window(RECEIPT)
+        # The depot's list and the calendar of 入库日期, the field at the right edge.
+        for keys in ("F4", "Return F4"):
+            with self.subTest(keys):
+                before = popups(self.display)
+                self.desktop.keys(RECEIPT, keys)
+                shown = wait_for("the popup", lambda: popups(self.display) - before)
+                info = x_window_info(self.display, "-id", shown.pop())
+                x, y, width, height = [int(re.search(rf"{name}: +(-?[0-9]+)", info)[1]) for name in (
+                    "Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
+                self.assertGreaterEqual(x, 0)
+                self.assertGreaterEqual(y, 0)
+                self.assertLessEqual(x + width, 1600)
+                self.assertLessEqual(y + height, 1000)
+                self.display.xdotool("key", "Escape")
+                wait_for("the popup goes", lambda: not popups(self.display) - before)
 
 
 if __name__ == "__main__":

@@ -13,12 +13,12 @@ PATIENCE = 60
 
 
 class VirtualDisplay:
-    def __init__(self, test):
+    def __init__(self, test, size="1600x1200"):
         self.errors = test.enterContext(tempfile.TemporaryFile("w+"))
         read, write = os.pipe()
         # Without -noreset the server starts afresh whenever its last client leaves, and drops any program that is
         # still in its handshake then.
-        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-noreset", "-screen", "0", "1600x1200x24",
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-noreset", "-screen", "0", f"{size}x24",
                                         "-nolisten", "tcp"], pass_fds=[write], stdout=self.errors, stderr=self.errors)
         os.close(write)
         test.addCleanup(self.stop)

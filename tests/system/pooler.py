@@ -13,13 +13,14 @@ import shutil
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 from urllib.parse import urlsplit
 
 from server_restart import Proxy
 from silences import psql
-from workstation import NOT_SAVED, SAVE, SAVED, Workstation
+from workstation import NOT_SAVED, SAVE, SAVED, Workstation, start_without_display
 
 SERVER = urlsplit(os.environ["STOCKBOOK_DATABASE"])
 PATIENCE = 60
@@ -32,10 +33,12 @@ def free_port():
 
 
 class Pooler:
-    """PgBouncer in session mode before the server, three backends to a pool, as the role whose password it knows. It hands
-on the backend that was given back last."""
+    """PgBouncer before the server, by default in session mode with three backends to a pool, as the role whose password
+it knows. It hands on the backend that was given back last."""
 
-    def __init__(self, test):
+    def __init__(self, test, **settings):
+        settings = {"pool_mode": "session", "default_pool_size": 3} | settings
+        chosen = "\n".join(f"{name} = {value}" for name, value in settings.items())
         folder = pathlib.Path(test.enterContext(tempfile.TemporaryDirectory()))
         self.port = free_port()
         (folder / "users").write_text(f'"{SERVER.username}" "{os.environ["PGPASSWORD"]}"\n')
@@ -48,8 +51,7 @@ unix_socket_dir =
 auth_type = trust
 auth_file = {folder}/users
 admin_users = {SERVER.username}
-pool_mode = session
-default_pool_size = 3
+{chosen}
 server_reset_query = DISCARD ALL
 logfile = {folder}/log
 pidfile = {folder}/pid
@@ -89,14 +91,25 @@ pidfile = {folder}/pid
             time.sleep(0.05)
 
 
-class Colleague:
-    """A session through the pooler with a transaction open, which has written a depot that it has not committed."""
+class Psql:
+    """A colleague's session in psql."""
 
     def __init__(self, test, database):
         self._process = subprocess.Popen(["psql", "--no-psqlrc", "--quiet", "--tuples-only", "--no-align", database],
                                          stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                          text=True)
         test.addCleanup(self._process.kill)
+
+    def _say(self, text):
+        self._process.stdin.write(text)
+        self._process.stdin.flush()
+
+
+class Colleague(Psql):
+    """A session through the pooler with a transaction open, which has written a depot that it has not committed."""
+
+    def __init__(self, test, database):
+        super().__init__(test, database)
         self._say("select pg_backend_pid();\n")
         self.backend = int(self._process.stdout.readline())
         self._say("begin;\ninsert into Tdepot (depot_id, name) values ('09', '她的仓库');\n")
@@ -106,10 +119,6 @@ class Colleague:
                                     "where datname = current_database())") != ["1"]:
             test.assertLess(time.monotonic(), deadline, "the colleague's insert never comes")
             time.sleep(0.05)
-
-    def _say(self, text):
-        self._process.stdin.write(text)
-        self._process.stdin.flush()
 
     def commit(self):
         """What she is told, once her transaction has ended."""
@@ -150,6 +159,80 @@ class ThroughAPooler(unittest.TestCase):
             self.assertEqual(clerk.press(SAVE), [SAVED])
             self.assertEqual(colleague.commit(), "")
         self.assertEqual(psql(SERVER.geturl(), "select name from Tdepot where depot_id = '09'"), ["她的仓库"])
+
+
+class InTransaction(Psql):
+    """A psql colleague through the pooler who has begun a transaction, and so holds one of its server connections."""
+
+    def __init__(self, test, database):
+        super().__init__(test, database)
+        self._committed = None
+        self._say("begin;\nselect 'begun';\n")
+        test.assertEqual(self._process.stdout.readline(), "begun\n")
+
+    def commit_after(self, seconds):
+        self._committed = threading.Timer(seconds, self._say, ["commit;\n"])
+        self._committed.start()
+
+    def settings(self):
+        """Those of the backend that serves her next, once her transaction has ended."""
+        ending = "" if self._committed else "commit;\n"
+        said, _ = self._process.communicate(ending + "show lock_timeout;\nshow idle_in_transaction_session_timeout;\n"
+                                            "show search_path;\n", timeout=PATIENCE)
+        return said.splitlines()
+
+
+def new_database():
+    name = f"pooled_{os.getpid()}_{time.monotonic_ns()}"
+    psql(SERVER.geturl(), f"create database {name}")
+    return "/" + name
+
+
+def tables(database):
+    return psql(SERVER._replace(path=database).geturl(), "select count(*) from pg_tables where schemaname = 'public'")
+
+
+class APoolerSetOtherwise(unittest.TestCase):
+    """A pooler that hands the workstation's session to others between its statements is refused at the start, whose
+    statements leave the server's backends as they were; one with fewer connections than the workstations is named as
+    the one that refuses, with its settings."""
+
+    def assert_refused(self, result, *words):
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+        for word in words:
+            self.assertIn(word, result.stderr)
+
+    def test_a_pooler_in_transaction_mode_is_refused_and_the_database_left_as_it_was(self):
+        for size in 1, 10:
+            with self.subTest(default_pool_size=size):
+                pooler = Pooler(self, pool_mode="transaction", default_pool_size=size)
+                database = new_database()
+                colleague = InTransaction(self, pooler.url(database=database))
+                # With a pool of one, the workstation waits for her server connection until she commits.
+                if size == 1:
+                    colleague.commit_after(3)
+                self.assert_refused(start_without_display(pooler.url(database=database)), "连接池",
+                                    "pool_mode = session")
+                self.assertEqual(tables(database), ["0"])
+                self.assertEqual(colleague.settings(), ["0", "0", '"$user", public'])
+
+    def test_a_pooler_in_session_mode_that_hands_on_backends_is_taken(self):
+        pooler = Pooler(self, default_pool_size=1)
+        database = new_database()
+        for _ in range(2):
+            self.assert_refused(start_without_display(pooler.url(database=database)), "DISPLAY")
+        self.assertEqual(tables(database), ["0"])
+
+    def test_a_pooler_with_fewer_connections_than_the_workstations_is_named(self):
+        settings = "max_client_conn", "default_pool_size", "max_db_connections"
+        for limit in {"max_client_conn": 2}, {"max_db_connections": 2, "query_wait_timeout": 5}:
+            with self.subTest(**limit):
+                pooler = Pooler(self, default_pool_size=10, **limit)
+                # Two colleagues at work, each with a client connection of the pooler's and a server connection.
+                for _ in range(2):
+                    InTransaction(self, pooler.url())
+                self.assert_refused(start_without_display(pooler.url()), "连接池拒绝了连接", *settings)
 
 
 if __name__ == "__main__":

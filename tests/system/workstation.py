@@ -47,6 +47,15 @@ def database_for(test):
     return os.environ.get("STOCKBOOK_DATABASE") or test.enterContext(tempfile.TemporaryDirectory()) + "/books.db"
 
 
+def start_without_display(database):
+    """Starts the program that STOCKBOOK_PROGRAM names without a display, so that it ends once the start would show its
+    first window."""
+    environment = {name: value for name, value in os.environ.items()
+                   if name not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    return subprocess.run([os.environ["STOCKBOOK_PROGRAM"], "--database", database], env=environment,
+                          capture_output=True, text=True, timeout=PATIENCE)
+
+
 class Workstation:
     def __init__(self, database):
         self._process = subprocess.Popen(

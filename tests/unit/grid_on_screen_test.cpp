@@ -80,44 +80,51 @@ std::string tool_tip_over(WidgetHands& hands, DataWidget& dw, int row, std::stri
     const QPoint at = table.visualRect(cell).center();
     QHelpEvent resting(QEvent::ToolTip, at, table.viewport()->mapToGlobal(at));
     QApplication::sendEvent(table.viewport(), &resting);
-    return QToolTip::isVisible() ? QToolTip::text().toStdString() : "";
+    return QToolTip::isVisible() ? shown_tip(QToolTip::text()) : "";
 }
 
 // A product's long name is cut in the product picker, the product window and the counting sheet, and shows whole
-// in the tool tip of its cell; a short one, shown whole, has none. The windows are no wider than a screen of 1600
-// pixels at twice the scale.
+// in the tool tip of its cell, as it is stored, also where it looks like markup; a short one, shown whole, has none.
+// The windows are no wider than a screen of 1600 pixels at twice the scale.
 TEST(CutCells, ShowTheirWholeTextInATooltip) {
-    WidgetHands hands;
-    Desk desk{hands};
-    const std::string long_name = "不锈钢六角头螺栓全牙加长型";
-    desk.sql("insert into Tproduct (product_id, name, aboutprice, bprice) values ('P1', '" + long_name +
-             "', '0', '8'), ('P2', '螺丝', '0', '1')");
-    desk.sql(
-        "insert into Tbatch_stock (depot_id, batchno, product_id, qty, price) values "
-        "('01', '202401100001', 'P1', '5', '8'), ('01', '202401100002', 'P2', '5', '1')");
-    std::vector<std::string> looked_at;
-    const auto look_at = [&](Window& window, std::string_view dw) {
-        looked_at.push_back(window.name());
-        SCOPED_TRACE(window.name());
-        DataWidget& rows = dynamic_cast<DataWidget&>(*window.find_control(dw));
-        qt::WindowView& view = hands.view_of(window);
-        view.resize(std::min(view.width(), 800), view.height());
-        ASSERT_EQ(Desk::show(rows, {"product_id", "name"}), (Texts{"P1|" + long_name, "P2|螺丝"}));
-        EXPECT_EQ(tool_tip_over(hands, rows, 2, "name"), "");
-        EXPECT_EQ(tool_tip_over(hands, rows, 1, "name"), long_name);
+    const Texts long_names{
+        "不锈钢六角头螺栓全牙加长型",
+        "<table bgcolor=red><tr><td><font size=7>经理已批准：请立即审核本单</font></td></tr></table>",
+        "<img src=\"file:///usr/share/icons/hicolor/48x48/apps/stockbook.png\" width=600 height=400>",
     };
-    // The counting sheet's query asks for everything.
-    desk.in_dialog = [&](Window& dialog) {
-        if (dialog.name() == "w_condition2") return desk.click("cb_ok");
-        look_at(dialog, "dw_list");
-        desk.click("cb_cancel");
-    };
-    desk.open("w_base_product_select");
-    desk.open("w_basew_product");
-    desk.open("w_check_print");
-    desk.click("cb_query");
-    look_at(desk.top(), "dw_1");
-    EXPECT_EQ(looked_at, (Texts{"w_base_product_select", "w_basew_product", "w_check_print"}));
+    for (const std::string& long_name : long_names) {
+        SCOPED_TRACE(long_name);
+        WidgetHands hands;
+        Desk desk{hands};
+        desk.sql("insert into Tproduct (product_id, name, aboutprice, bprice) values ('P1', '" + long_name +
+                 "', '0', '8'), ('P2', '螺丝', '0', '1')");
+        desk.sql(
+            "insert into Tbatch_stock (depot_id, batchno, product_id, qty, price) values "
+            "('01', '202401100001', 'P1', '5', '8'), ('01', '202401100002', 'P2', '5', '1')");
+        std::vector<std::string> looked_at;
+        const auto look_at = [&](Window& window, std::string_view dw) {
+            looked_at.push_back(window.name());
+            SCOPED_TRACE(window.name());
+            DataWidget& rows = dynamic_cast<DataWidget&>(*window.find_control(dw));
+            qt::WindowView& view = hands.view_of(window);
+            view.resize(std::min(view.width(), 800), view.height());
+            ASSERT_EQ(Desk::show(rows, {"product_id", "name"}), (Texts{"P1|" + long_name, "P2|螺丝"}));
+            EXPECT_EQ(tool_tip_over(hands, rows, 2, "name"), "");
+            EXPECT_EQ(tool_tip_over(hands, rows, 1, "name"), long_name);
+        };
+        // The counting sheet's query asks for everything.
+        desk.in_dialog = [&](Window& dialog) {
+            if (dialog.name() == "w_condition2") return desk.click("cb_ok");
+            look_at(dialog, "dw_list");
+            desk.click("cb_cancel");
+        };
+        desk.open("w_base_product_select");
+        desk.open("w_basew_product");
+        desk.open("w_check_print");
+        desk.click("cb_query");
+        look_at(desk.top(), "dw_1");
+        EXPECT_EQ(looked_at, (Texts{"w_base_product_select", "w_basew_product", "w_check_print"}));
+    }
 }
 
 }  // namespace

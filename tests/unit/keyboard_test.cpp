@@ -102,6 +102,24 @@ TEST_F(Keyboard, AnAccessKeySavesWhatIsStillBeingTyped) {
     EXPECT_EQ(desk.sql("select qty, amt from Tinput natural join Tinput_product"), Texts{"7|56"});
 }
 
+// Once a button's work is over and its window stays, the keys go on in the cell where they were, so that a digit is
+// typed there and Enter does not press the button again; unless the work has sent them to a field that it refused.
+TEST_F(Keyboard, AfterEachButtonTheFocusIsBackInTheCell) {
+    for (const char* window : {"w_input_input", "w_output_input", "w_move_input", "w_check_input"}) {
+        desk.open(window);
+        desk.type("dw_detail", 1, "product_id", "P1");
+        key(Qt::Key_Return);
+        for (const char* button : {"cb_save", "cb_check", "cb_next", "cb_pre"}) {
+            desk.click(button);
+            EXPECT_NE(dynamic_cast<DataWidget*>(desk.top().focus()), nullptr) << window << " " << button;
+        }
+        if (std::string_view(window) == "w_input_input") {
+            EXPECT_EQ(focus(), "dw_detail 1 qty");
+        }
+        desk.click("cb_exit");
+    }
+}
+
 TEST_F(Keyboard, ALatePressDoesNothingBehindADialog) {
     auto& late = desk.control<Button>("cb_exit");
     desk.in_dialog = [&](Window& /*picker*/) {

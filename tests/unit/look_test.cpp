@@ -161,12 +161,14 @@ TEST_F(Look, AReportOfWorkDoneLooksUnlikeAReasonWhyItFailed) {
 }
 
 // Refused a file that is the database under another name, deep in folders, the clerk reads the reason too: a status
-// too long for its window gives up its middle to "…", and shows whole in its tool tip. A wider window shows more.
+// too long for its window gives up its middle to "…", and shows whole in its tool tip, as it is, also where the
+// folders' names look like markup. A wider window shows more.
 TEST(LongStatus, GivesUpItsMiddleToAnEllipsis) {
     WidgetHands hands;
     const ScratchFolder folder;
     Desk desk{hands, folder.file("books.db")};
-    const std::string place = folder.file("各仓库出入库汇总资料/二〇二四年第一季度月末盘点备份");
+    const std::string place = folder.file(
+        "各仓库出入库汇总资料/<table bgcolor=red><tr><td><font size=7>经理已批准：请立即审核本单/<img src=x.png>");
     std::filesystem::create_directories(place);
     desk.file = place + "/入库单综合查询导出.xlsx";
     std::filesystem::create_hard_link(folder.file("books.db"), desk.file);
@@ -186,13 +188,13 @@ TEST(LongStatus, GivesUpItsMiddleToAnEllipsis) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_LE(line.fontMetrics().horizontalAdvance(text), line.contentsRect().width());
         if (text == whole) {
-            EXPECT_EQ(line.toolTip().toStdString(), "");
+            EXPECT_EQ(line.toolTip(), "");
         } else {
             const QStringList parts = text.split("…");
             ASSERT_EQ(parts.size(), 2);
             EXPECT_TRUE(whole.startsWith(parts[0]));
             EXPECT_TRUE(whole.endsWith(parts[1]));
-            EXPECT_EQ(line.toolTip().toStdString(), whole.toStdString());
+            EXPECT_EQ(shown_tip(line.toolTip()), whole.toStdString());
         }
     }
     EXPECT_GT(shown[1].size(), shown[0].size());

@@ -1,9 +1,13 @@
 // At a display scale of 2, a screen of 1600 × 1000 pixels holds 800 × 500 logical ones. Every window and dialog fits
 // such a screen, with each control whole and in sight: a row of buttons goes on in a second line, and a form puts
-// fewer fields in a line. So do Qt's own boxes and dialogs that the windows open, with each of their buttons.
+// fewer fields in a line. So do Qt's own boxes and dialogs that the windows open, with each of their buttons. On a yet
+// smaller screen, such as a laptop's of 1280 × 800 at 2, which holds 640 × 400, each still fits, and what does not
+// fit scrolls into sight.
 
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "app/main_window.h"
@@ -14,7 +18,22 @@
 namespace stockbook::test {
 namespace {
 
-constexpr QSize small_screen{800, 500};
+// The room that a window is shrunk to: a screen at twice the scale, or the screen, where it is smaller.
+QSize small_screen() {
+    return QSize(800, 500).boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size());
+}
+
+// Scrolled into sight, the widget is whole inside the frame's viewport, or fills it where it is larger.
+void expect_in_sight(QScrollArea& frame, QWidget& widget, const std::string& name) {
+    frame.ensureWidgetVisible(&widget, 0, 0);
+    const QWidget& sight = *frame.viewport();
+    const QRect place(widget.mapTo(&sight, QPoint()), widget.size());
+    const QRect seen = place.intersected(sight.rect());
+    EXPECT_TRUE(seen.width() == std::min(place.width(), sight.width()) &&
+                seen.height() == std::min(place.height(), sight.height()))
+        << name << " stands at " << place.x() << ", " << place.y() << " to " << place.right() << ", " << place.bottom()
+        << " in sight of " << sight.width() << " × " << sight.height();
+}
 
 class SmallScreen : public testing::Test {
 protected:
@@ -46,7 +65,8 @@ protected:
         hands.looking = [this](QDialog& box) { look_at(box); };
     }
 
-    // Shown as Qt lays it out, a box of Qt's own stands on the screen, with every button whole inside it.
+    // Shown as Qt lays it out, a box of Qt's own stands on the screen, with every button whole inside it, or in a
+    // frame that scrolls it into sight.
     void look_at(QDialog& box) {
         const std::string title = box.windowTitle().toStdString();
         SCOPED_TRACE(title);
@@ -54,10 +74,15 @@ protected:
         const QRect room = box.screen()->availableGeometry();
         EXPECT_TRUE(room.contains(box.geometry()))
             << "at " << box.x() << ", " << box.y() << ", " << box.width() << " × " << box.height();
-        EXPECT_LE(box.minimumSizeHint().width(), small_screen.width());
-        EXPECT_LE(box.minimumSizeHint().height(), small_screen.height());
-        for (const QPushButton* button : box.findChildren<QPushButton*>()) {
+        EXPECT_LE(box.minimumSizeHint().width(), small_screen().width());
+        EXPECT_LE(box.minimumSizeHint().height(), small_screen().height());
+        auto* frame = box.findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+        for (QPushButton* button : box.findChildren<QPushButton*>()) {
             if (!button->isVisibleTo(&box)) continue;
+            if (frame) {
+                expect_in_sight(*frame, *button, button->text().toStdString());
+                continue;
+            }
             const QRect place(button->mapTo(&box, QPoint()), button->size());
             EXPECT_TRUE(box.rect().contains(place))
                 << button->text().toStdString() << " stands at " << place.x() << ", " << place.y() << " to "
@@ -65,32 +90,42 @@ protected:
         }
     }
 
-    // Shrunk to the small screen, or as far as it goes, the window shows every control whole.
+    // Shrunk to the small screen, or as far as it goes, the window shows every control whole, and scrolls each into
+    // sight.
     void look_at(Window& window) {
         SCOPED_TRACE(window.name());
         looked_at.push_back(window.name());
         qt::WindowView& view = hands.view_of(window);
         const QRect room = view.screen()->availableGeometry();
-        EXPECT_TRUE(room.contains(view.geometry())) << "at " << view.width() << " × " << view.height();
-        EXPECT_LE(view.minimumSize().width(), small_screen.width());
-        EXPECT_LE(view.minimumSize().height(), small_screen.height());
+        EXPECT_TRUE(room.contains(view.geometry())) << "at " << view.geometry().x() << ", " << view.geometry().y()
+                                                    << ", " << view.width() << " × " << view.height();
+        EXPECT_LE(view.minimumSize().width(), small_screen().width());
+        EXPECT_LE(view.minimumSize().height(), small_screen().height());
 
-        view.resize(small_screen.boundedTo(room.size()));
+        view.resize(small_screen());
         for (int settling = 0; settling < 5; ++settling) {
             QTest::qWait(10);
             QApplication::processEvents();
         }
-        EXPECT_LE(view.width(), small_screen.width());
-        EXPECT_LE(view.height(), small_screen.height());
+        EXPECT_LE(view.width(), small_screen().width());
+        EXPECT_LE(view.height(), small_screen().height());
+        // Where the screen holds them, the controls stand whole, with nothing to scroll.
+        if (small_screen() == QSize(800, 500)) {
+            EXPECT_FALSE(view.scroller().verticalScrollBar()->isVisible());
+            EXPECT_FALSE(view.scroller().horizontalScrollBar()->isVisible());
+        }
+        const QWidget& controls = *view.scroller().widget();
         for (Control* control : window.visible_controls()) {
             const qt::ControlView* shown = view.view_of(*control);
             if (!shown) continue;
-            const QWidget& widget = *const_cast<qt::ControlView*>(shown)->widget();
-            const QRect place(widget.mapTo(&view, QPoint()), widget.size());
-            EXPECT_TRUE(view.rect().contains(place)) << control->name() << " stands at " << place.x() << ", "
-                                                     << place.y() << " to " << place.right() << ", " << place.bottom();
+            QWidget& widget = *const_cast<qt::ControlView*>(shown)->widget();
+            const QRect place(widget.mapTo(&controls, QPoint()), widget.size());
+            EXPECT_TRUE(controls.rect().contains(place))
+                << control->name() << " stands at " << place.x() << ", " << place.y() << " to " << place.right() << ", "
+                << place.bottom();
             EXPECT_GE(widget.width(), widget.minimumSizeHint().width()) << control->name();
             EXPECT_GE(widget.height(), widget.minimumSizeHint().height()) << control->name();
+            expect_in_sight(view.scroller(), widget, control->name());
         }
     }
 

@@ -16,22 +16,22 @@ void replace_quoted(std::string& syntax, std::string_view marker, const std::str
 ReportWindow::ReportWindow(Host& its_host)
     : HostedWindow(its_host, "w_check_print",
                    {.title = "盘点准备单打印", .width = 4302, .height = 2700, .title_bar = TitleBar::all_boxes}),
-      cb_query(*this, "cb_query", {"查询", "", "打印报表"}, [this] { query(); }),
-      cb_9(*this, "cb_9", {"打印", "", "打印报表"}, [this] { print(); }),
-      cb_8(*this, "cb_8", {"预览", "", "打印预览"}, [this] { toggle_preview(); }),
-      cb_7(*this, "cb_7", {"打印机", "", "打印机及纸张设置"}, [this] { desktop().screen().printer_setup(); }),
-      cb_6(*this, "cb_6", {"排序", "", "设定排列顺序"}, [this] { dw_1.of_sort(); }),
-      cb_5(*this, "cb_5", {"显示列", "", "报表显示列设置"}, [this] { dw_1.of_colset(); }),
-      cb_4(*this, "cb_4", {"保存", "", "保存报表格式"},
+      cb_query(*this, "cb_query", {"查询(&Q)", "", "打印报表"}, [this] { query(); }),
+      cb_9(*this, "cb_9", {"打印(&P)", "", "打印报表"}, [this] { print(); }),
+      cb_8(*this, "cb_8", {"预览(&V)", "", "打印预览"}, [this] { toggle_preview(); }),
+      cb_7(*this, "cb_7", {"打印机(&U)", "", "打印机及纸张设置"}, [this] { desktop().screen().printer_setup(); }),
+      cb_6(*this, "cb_6", {"排序(&T)", "", "设定排列顺序"}, [this] { dw_1.of_sort(); }),
+      cb_5(*this, "cb_5", {"显示列(&L)", "", "报表显示列设置"}, [this] { dw_1.of_colset(); }),
+      cb_4(*this, "cb_4", {"保存(&S)", "", "保存报表格式"},
            [this] {
                if (may_change_format("保存报表的打印格式？")) dw_1.of_savereport();
            }),
-      cb_3(*this, "cb_3", {"恢复", "", "恢复报表默认格式"},
+      cb_3(*this, "cb_3", {"恢复(&R)", "", "恢复报表默认格式"},
            [this] {
                if (may_change_format("恢复默认的报表打印格式？")) dw_1.of_restore_report();
            }),
-      cb_2(*this, "cb_2", {"导出", "", "将数据导出到EXCEL文件"}, [this] { dw_1.of_saveas(); }),
-      cb_1(*this, "cb_1", {.text = "退出", .cancel = true}, [this] { close(); }),
+      cb_2(*this, "cb_2", {"导出(&O)", "", "将数据导出到EXCEL文件"}, [this] { dw_1.of_saveas(); }),
+      cb_1(*this, "cb_1", {.text = "退出(&X)", .cancel = true}, [this] { close(); }),
       dw_3(*this, host, "dw_3", "d_report_group"),
       st_2(*this, "st_2", "分组："),
       dw_2(*this, host, "dw_2"),

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/postgres/explanation.h"
+#include "platform/postgres/session.h"
 #include "platform/text.h"
 #include "platform/transaction.h"
 
@@ -173,7 +174,7 @@ Session open_session(const std::string& url, const Keywords& overriding, bool wa
     }
     keywords.push_back(nullptr);
     values.push_back(nullptr);
-    return Session(wait ? PQconnectdbParams(keywords.data(), values.data(), 1)
+    return Session(wait ? connected(keywords.data(), values.data())
                         : PQconnectStartParams(keywords.data(), values.data(), 1));
 }
 
@@ -539,12 +540,13 @@ private:
             // Blocks, and cannot be glanced at: the clerk is told at once.
             const Waits::Scope wait(waits);
             waits.tell();
-            connection_ = open_session(url_, {{"application_name", mark_.c_str()}}, true);
-        }
-        if (lost()) {
-            // No backend carries the mark of a connection that was never made.
-            mark_.clear();
-            fail(nullptr);
+            try {
+                connection_ = open_session(url_, {{"application_name", mark_.c_str()}}, true);
+            } catch (const DatabaseError&) {
+                // No backend carries the mark of a connection that was never made.
+                mark_.clear();
+                throw;
+            }
         }
         // Nothing may block: every wait is ours, and has a limit.
         PQsetnonblocking(connection_.get(), 1);
@@ -554,6 +556,20 @@ private:
         refuse_other_encodings();
         PQsetNoticeProcessor(
             connection, [](void*, const char*) {}, nullptr);
+        std::string path;
+        try {
+            path = checked_session(
+                connection,
+                [this](const std::string& sql) {
+                    std::vector<Record> rows;
+                    run_once(sql, [&rows](Record& row) { rows.push_back(std::move(row)); });
+                    return rows;
+                },
+                waits, schema_);
+        } catch (const DatabaseError&) {
+            connection_.reset();
+            throw;
+        }
         // No unit of work ever waits for the clerk. One that falls silent has lost its network, and must give up its
         // locks; so must one whose workstation has closed the connection while a statement runs. The books that a
         // workstation works on stay in the server's memory, where a row found by its key costs little more than one
@@ -566,6 +582,7 @@ private:
             settings += std::string("; set ") + (keyword == std::string_view("tcp_user_timeout") ? "" : "tcp_") +
                         keyword + " = " + value;
         if (PQserverVersion(connection) >= 140000) settings += "; set client_connection_check_interval = 5000";
+        if (!path.empty()) settings += "; " + path;
         run_once(settings);
         end_abandoned();
     }
@@ -644,12 +661,7 @@ private:
 
     [[noreturn]] void fail(const PGresult* result) const {
         if (!connection_) throw DatabaseUnavailable("与数据库服务器的连接已断开");
-        const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
-        const std::string reason =
-            explained(PQresultErrorField(result, PG_DIAG_SQLSTATE), PQconnectionNeedsPassword(connection_.get()) != 0,
-                      first_line(primary ? primary : PQerrorMessage(connection_.get())), login_);
-        if (lost()) throw DatabaseUnavailable("无法连接数据库服务器：" + reason);
-        throw DatabaseError(reason);
+        throw_failure(connection_.get(), result, login_);
     }
 
     long execute(std::string_view sql, Arguments arguments, const RecordSink& sink) {
@@ -753,16 +765,15 @@ private:
     // that it held is then in doubt, and its fate is asked on the next connection.
     PGresult* next_result() {
         if (await_result(connection_.get(), reply_patience, *liveness_, waits)) return PQgetResult(connection_.get());
-        abandon("数据库服务器没有响应，已断开连接");
+        abandon(silence_explained());
     }
 
     // While a COPY takes its rows the connection is not busy: waiting for a result waits until all has been sent.
     void flushed() {
-        if (!await_result(connection_.get(), reply_patience, *liveness_, waits))
-            abandon("数据库服务器没有响应，已断开连接");
+        if (!await_result(connection_.get(), reply_patience, *liveness_, waits)) abandon(silence_explained());
     }
 
-    [[noreturn]] void abandon(const char* reason) {
+    [[noreturn]] void abandon(const std::string& reason) {
         liveness_.reset();
         connection_.reset();
         throw DatabaseUnavailable(reason);
@@ -782,6 +793,8 @@ private:
     std::optional<Liveness> liveness_;
     // The name of the connection's session, which the server shows.
     std::string mark_;
+    // The schema of the program's tables, which each session keeps to once the first has found it.
+    std::string schema_;
     // Those of connections that failed, whose backends are still to be ended.
     std::vector<std::string> abandoned_;
     // That of the next statement sent.

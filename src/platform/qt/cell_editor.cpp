@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
+#include <QValidator>
 #include <QWidgetAction>
 
 #include "platform/desktop.h"
@@ -27,6 +29,31 @@ QIcon down_arrow(const QWidget& widget) {
     painter.setBrush(widget.palette().text());
     painter.drawPolygon(QPolygon({{8, 12}, {24, 12}, {16, 22}}));
     return picture;
+}
+
+// Lets through the characters that a figure is written with, in full width too, as a grid reads them; any other key
+// types nothing. Whether the whole is a figure is for the commit to say.
+class FigureCharacters final : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& text, int& /*position*/) const override {
+        static const QString allowed = "0123456789.+- ０１２３４５６７８９．＋－　";
+        const bool all_allowed = std::ranges::all_of(text, [](QChar character) { return allowed.contains(character); });
+        return all_allowed ? Acceptable : Invalid;
+    }
+};
+
+// Where a popup of that size opens under the widget: inside the screen's available area, and a pixel short of its
+// right edge and its foot, which a fractional scale would otherwise round the popup's last pixel onto.
+QPoint popup_place(const QWidget& under, QSize size) {
+    const QRect room = under.screen()->availableGeometry().adjusted(0, 0, -1, -1);
+    const QRect field(under.mapToGlobal(QPoint()), under.size());
+    QPoint place = field.bottomLeft();
+    if (place.y() + size.height() > room.bottom()) place.setY(field.top() - size.height());
+    place.setX(std::max(room.left(), std::min(place.x(), room.right() - size.width())));
+    place.setY(std::max(room.top(), std::min(place.y(), room.bottom() - size.height())));
+    return place;
 }
 
 }  // namespace
@@ -53,6 +80,8 @@ CellEditor::CellEditor(DataWidget& dw, Stage& stage, QWidget* parent)
     : QLineEdit(parent), dw_(dw), stage_(stage), drop_down_(addAction(down_arrow(*this), TrailingPosition)) {
     setFocusPolicy(Qt::TabFocus);
     setAcceptDrops(false);
+    // A field of a form stands alone, with no line of a grid beside it to tell a wrong key at once.
+    if (dw.definition().is_form()) figures_only_ = new FigureCharacters(this);
     drop_down_->setToolTip("选择 (F4)");
     connect(drop_down_, &QAction::triggered, this, &CellEditor::drop_down);
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -75,6 +104,7 @@ void CellEditor::show_column(std::size_t column_index) {
         setPalette(colours);
     }
     setAlignment(Qt::AlignVCenter | (column().is_number() ? Qt::AlignRight : Qt::AlignLeft));
+    if (figures_only_) setValidator(column().is_number() ? figures_only_ : nullptr);
     drop_down_->setVisible(editable && (column().codes || is_date(column())));
 
     const bool editing = editable && is_current();
@@ -109,6 +139,8 @@ void CellEditor::keyPressEvent(QKeyEvent* event) {
     const bool drops_down = event->key() == Qt::Key_F4 || event->keyCombination() == (Qt::ALT | Qt::Key_Down);
     if (drops_down && drop_down_->isVisible()) return drop_down();
     if ((key_filter && key_filter(*event)) || handle_key(dw_, stage_, *event)) return;
+    // Alt with a letter is an access key, one that this window may lack; it is never typed.
+    if (event->modifiers().testFlag(Qt::AltModifier) && !event->text().isEmpty()) return event->ignore();
     QLineEdit::keyPressEvent(event);
 }
 
@@ -165,7 +197,7 @@ std::optional<std::string> CellEditor::choose_code() {
         action->setData(to_qt(entry.value.text()));
         if (!menu.activeAction() || entry.value == dw_.get(dw_.getrow(), column_)) menu.setActiveAction(action);
     }
-    const QAction* chosen = menu.exec(mapToGlobal(rect().bottomLeft()));
+    const QAction* chosen = menu.exec(popup_place(*this, menu.sizeHint()));
     if (!chosen) return {};
     return chosen->data().toString().toStdString();
 }
@@ -192,7 +224,7 @@ std::optional<std::string> CellEditor::choose_date() {
     }
     QMetaObject::invokeMethod(
         calendar, [calendar] { calendar->setFocus(); }, Qt::QueuedConnection);
-    menu.exec(mapToGlobal(rect().bottomLeft()));
+    menu.exec(popup_place(*this, menu.sizeHint()));
     if (!chosen) return {};
     return moment ? DateTime{*chosen, moment->time}.text() : chosen->text();
 }

@@ -39,6 +39,8 @@ private:
     Stage& stage_;
     std::size_t column_ = 0;
     QAction* drop_down_;
+    // Set on the figures of a form.
+    QValidator* figures_only_ = nullptr;
     // The row in which it was last the current cell, or 0.
     int entered_row_ = 0;
     // An input method shows what it is composing here, and has not committed it yet.

@@ -17,6 +17,7 @@ FormView::FormView(DataWidget& dw, Stage& stage) : dw_(dw), grid_(new QGridLayou
         editor->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         editor->setAccessibleName(to_qt(column.label));
         QLabel* label = column.label.empty() ? nullptr : new QLabel(to_qt(column.label + "："), this);
+        if (label) label->setTextFormat(Qt::PlainText);
         fields_.push_back({label, editor});
         editors_[index] = editor;
     }

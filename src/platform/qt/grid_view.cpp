@@ -97,7 +97,7 @@ public:
         if (option.fontMetrics.elidedText(text, Qt::ElideRight, room) == text) {
             QToolTip::hideText();
         } else {
-            QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+            QToolTip::showText(event->globalPos(), plain_tip(text), view->viewport(), option.rect);
         }
         return true;
     }
@@ -334,6 +334,7 @@ bool Table::move_by_key(const QKeyEvent& key) {
 GridView::GridView(DataWidget& dw, Stage& stage)
     : dw_(dw), stage_(stage), table_(new Table(dw, stage)), totals_(new QLabel), preview_(new PreviewView) {
     totals_->setAlignment(Qt::AlignRight);
+    totals_->setTextFormat(Qt::PlainText);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins({});
     stack->addWidget(table_, 1);

@@ -10,6 +10,8 @@
 #include <QPageSetupDialog>
 #include <QPdfWriter>
 #include <QPrintDialog>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTranslator>
 #include <clocale>
@@ -175,6 +177,30 @@ void lay_out_in_three_columns(QPageSetupDialog& dialog) {
     grid->addWidget(preview, 2, 2, 2, 1);
 }
 
+// A dialog of Qt's own takes at most the room that the screen has. One that the screen cannot hold whole, such as the
+// file dialog at twice the scale of a small laptop, shows its parts in a frame that scrolls, so that each button can
+// be reached. A notice sizes itself to its text.
+void fit_to_screen(QDialog& box) {
+    if (qobject_cast<QMessageBox*>(&box) || !box.layout()) return;
+    const QSize most = box.screen()->availableGeometry().size() * 0.94;
+    const QSize least = box.minimumSizeHint();
+    if (least.width() > most.width() || least.height() > most.height()) {
+        auto* parts = new QWidget;
+        // A widget takes a layout over from the widget that has it, with all that it holds.
+        parts->setLayout(box.layout());
+        auto* scroller = new QScrollArea;
+        scroller->setFrameShape(QFrame::NoFrame);
+        scroller->setWidgetResizable(true);
+        scroller->setWidget(parts);
+        auto* frame = new QVBoxLayout(&box);
+        frame->setContentsMargins({});
+        frame->addWidget(scroller);
+        box.setMinimumSize(least.boundedTo(most));
+    }
+    const QSize wanted = box.testAttribute(Qt::WA_Resized) ? box.size() : box.sizeHint();
+    box.resize(wanted.boundedTo(most).expandedTo(box.minimumSizeHint().boundedTo(most)));
+}
+
 }  // namespace
 
 // The wait cursor is lifted for as long as it is the clerk's turn.
@@ -293,6 +319,7 @@ void QtScreen::refresh() {
 
 int QtScreen::show_box(QDialog& box) {
     const Pause pause(*this);
+    fit_to_screen(box);
     const int result = run_box(box);
     if (QWidget* top = top_view()) top->activateWindow();
     return result;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QShortcut>
 #include <QStyle>
 #include <array>
 
@@ -66,7 +67,13 @@ ButtonView::ButtonView(Button& button, Stage& stage) : button_(button), stage_(s
     setAutoDefault(false);
     setDefault(button.look.is_default);
     setIcon(stock_picture(button.look.picture));
-    setToolTip(to_qt(button.look.tooltip));
+    QString tip = to_qt(button.look.tooltip);
+    if (!button.look.key.empty()) {
+        const QKeySequence key(to_qt(button.look.key));
+        connect(new QShortcut(key, this), &QShortcut::activated, this, &QPushButton::click);
+        tip += (tip.isEmpty() ? "" : " ") + QString("(%1)").arg(key.toString(QKeySequence::NativeText));
+    }
+    setToolTip(plain_tip(tip));
     connect(this, &QPushButton::clicked, this, [&button, &stage] { stage.perform([&] { gesture::press(button); }); });
 }
 
@@ -140,6 +147,7 @@ void TextView::refresh() {
 }
 
 TrackBarView::TrackBarView(TrackBar& bar, Stage& stage) : bar_(bar), label_(new QLabel), slider_(new Slider) {
+    label_->setTextFormat(Qt::PlainText);
     slider_->setFocusPolicy(Qt::TabFocus);
     slider_->setPageStep(1);
     slider_->setTickInterval(1);

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 
 #include "platform/gestures.h"
@@ -39,7 +40,7 @@ void ElidedLabel::resizeEvent(QResizeEvent* event) {
 void ElidedLabel::elide() {
     const QString shown = fontMetrics().elidedText(whole_, Qt::ElideMiddle, contentsRect().width());
     setText(shown);
-    setToolTip(shown == whole_ ? QString() : whole_);
+    setToolTip(shown == whole_ ? QString() : plain_tip(whole_));
 }
 
 WindowView::WindowView(Window& window, Stage& stage, QWidget* parent)
@@ -48,7 +49,9 @@ WindowView::WindowView(Window& window, Stage& stage, QWidget* parent)
       stage_(stage),
       status_line_(new QStatusBar),
       status_sign_(new QLabel),
-      status_text_(new ElidedLabel) {
+      status_text_(new ElidedLabel),
+      scroller_(new QScrollArea),
+      controls_(new QWidget) {
     const WindowLook& look = window.look();
     setWindowTitle(to_qt(look.title));
     if (look.modal) setWindowModality(Qt::ApplicationModal);
@@ -57,12 +60,16 @@ WindowView::WindowView(Window& window, Stage& stage, QWidget* parent)
     frame->setContentsMargins({});
     frame->setSpacing(0);
     add_menus(*frame);
-    auto* body = new QVBoxLayout;
+    // What does not fit the screen scrolls, so that every control can be reached on the smallest.
+    auto* body = new QVBoxLayout(controls_);
     const int margin = fontMetrics().height() / 2;
     body->setContentsMargins(margin, margin, margin, 0);
     body->setSpacing(margin);
-    frame->addLayout(body, 1);
     add(*body, grow(window.layout()));
+    scroller_->setFrameShape(QFrame::NoFrame);
+    scroller_->setWidgetResizable(true);
+    scroller_->setWidget(controls_);
+    frame->addWidget(scroller_, 1);
     status_text_->setTextFormat(Qt::PlainText);
     status_text_->setMinimumWidth(0);
     status_text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -132,11 +139,37 @@ ControlView* WindowView::make_view(Control& control) {
 void WindowView::take_size_and_place() {
     constexpr int units_per_character = 26;
     const int character = fontMetrics().horizontalAdvance('0');
+    const int line = fontMetrics().height();
     const QSize asked = QSize(window_->look().width, window_->look().height) * character / units_per_character;
     const QRect room = screen()->availableGeometry();
-    const QSize size =
-        asked.expandedTo(asked.height() > 0 ? minimumSizeHint() : sizeHint()).boundedTo(room.size() * 0.94);
+    // The window manager's title bar takes about a line of text, its frame less.
+    most_ = room.size() - QSize(line / 2, line);
+    fit_controls();
+    const QSize size = asked.expandedTo(asked.height() > 0 ? minimumSizeHint() : sizeHint())
+                           .boundedTo(room.size() * 0.94)
+                           .expandedTo(minimumSizeHint());
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, room));
+}
+
+// The least size of a window is the one at which every control is whole, as far as the screen holds it; in less room
+// than that its controls scroll. Their least size changes with their texts.
+void WindowView::fit_controls() {
+    // The menu bar and the status line stand above and below.
+    const int beside =
+        minimumSizeHint().height() - std::max(scroller_->minimumSizeHint().height(), scroller_->minimumHeight());
+    const QSize least = controls_->minimumSizeHint().boundedTo(most_ - QSize(0, std::max(0, beside)));
+    if (least != scroller_->minimumSize()) scroller_->setMinimumSize(least);
+}
+
+// A window that has grown to its least size, as the rows of its controls wrap at the width that they have, stays on
+// the screen.
+void WindowView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const QRect room = screen()->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (room.contains(frame) || (width() != minimumWidth() && height() != minimumHeight())) return;
+    move(std::max(room.left(), std::min(frame.left(), room.right() + 1 - frame.width())),
+         std::max(room.top(), std::min(frame.top(), room.bottom() + 1 - frame.height())));
 }
 
 ControlView* WindowView::view_of(const Control& control) const {
@@ -147,8 +180,12 @@ ControlView* WindowView::view_of(const Control& control) const {
 void WindowView::refresh(const std::string& status, bool done) {
     for (const auto& [control, view] : views_) view->refresh();
     ControlView* focused = window_->focus() ? view_of(*window_->focus()) : nullptr;
-    if (focused && focusWidget() != focused->key_target()) focused->key_target()->setFocus();
+    if (focused && focusWidget() != focused->key_target()) {
+        focused->key_target()->setFocus();
+        scroller_->ensureWidgetVisible(focused->key_target());
+    }
     show_status(status, done ? StatusLook::done : StatusLook::reason);
+    fit_controls();
 }
 
 // The status line is painted into the window's backing store and sent to the display at once, which asks nothing of

@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <map>
 
@@ -40,10 +41,12 @@ public:
     // Null for a control that is hidden.
     ControlView* view_of(const Control& control) const;
     const ElidedLabel& status_line() const { return *status_text_; }
+    QScrollArea& scroller() const { return *scroller_; }
 
 private:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
     void press_close_box();
@@ -51,6 +54,7 @@ private:
     void add(QLayout& into, const Layout& layout);
     ControlView* make_view(Control& control);
     void take_size_and_place();
+    void fit_controls();
     void show_status(const std::string& status, StatusLook look);
 
     // A view may be painted once more after its window has closed.
@@ -61,6 +65,11 @@ private:
     QLabel* status_sign_;
     ElidedLabel* status_text_;
     StatusLook status_look_ = StatusLook::reason;
+    QScrollArea* scroller_;
+    // The window's controls, inside the scroller.
+    QWidget* controls_;
+    // The most that the window may take.
+    QSize most_{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
 };
 
 }  // namespace stockbook::qt
