@@ -154,8 +154,13 @@ void Document::take_pack_unit(d_dw_ancestor& dialog) {
 }
 
 // Writing the total changes the header, and that is what brings the save question for edits to the lines.
+// Writing the total marks the header changed, so that leaving edited lines asks to save them. A header that is changed
+// already and holds the figure is left alone: the same figure written again would count as an edit where the window
+// asks whether work in doubt has been changed since.
 void Document::lines_left() const {
-    if (dw_product.rowcount() == 0 || dw_product.has_changes()) write_total();
+    if (dw_product.rowcount() > 0 && !dw_product.has_changes()) return;
+    if (has_header() && dw_master.has_changes() && header()["amt"] == amount()) return;
+    write_total();
 }
 
 Value Document::amount() const {

@@ -3,6 +3,9 @@
 namespace stockbook {
 namespace {
 
+// How many actions are under way, one inside another where a dialog's answer acts.
+int actions_under_way = 0;
+
 void report(Host& host, const Objection& objection) {
     if (!objection.notice.empty()) host.desktop().notice(objection.notice);
     objection.cursor.put();
@@ -19,7 +22,14 @@ void Cursor::put() const {
 
 bool attempt(Host& host, Step first, const std::function<void(Step& step)>& action) {
     Step step = first;
+    struct UnderWay {
+        UnderWay() { ++actions_under_way; }
+        UnderWay(const UnderWay&) = delete;
+        UnderWay& operator=(const UnderWay&) = delete;
+        ~UnderWay() { --actions_under_way; }
+    };
     try {
+        const UnderWay under_way;
         action(step);
         return true;
     } catch (const Refusal& refusal) {
@@ -62,8 +72,9 @@ std::optional<Record> look_up_code(Host& host, std::string_view sql, Arguments a
     try {
         return host.sqlca().select_row(sql, arguments);
     } catch (const DatabaseUnavailable& error) {
-        // Under a lock no box may show: the action fails, and says why once its work has been rolled back.
-        if (host.sqlca().in_unit_of_work()) throw;
+        // An action fails with its step's notice, and no box may show under a lock: the action says why once its
+        // work has been rolled back.
+        if (actions_under_way > 0 || host.sqlca().in_unit_of_work()) throw;
         host.desktop().status(error.what());
         host.desktop().notice("无法连接数据库，请检查数据库连接后再试一次！");
         throw Interrupted();
