@@ -1,14 +1,11 @@
 #include "platform/postgres/postgres.h"
 
 #include <libpq-fe.h>
-#include <poll.h>
-#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <array>
 #include <cassert>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -20,101 +17,17 @@
 #include <vector>
 
 #include "platform/postgres/explanation.h"
+#include "platform/postgres/liveness.h"
+#include "platform/postgres/result_rows.h"
 #include "platform/postgres/session.h"
+#include "platform/postgres/session_opening.h"
+#include "platform/postgres/statement_text.h"
 #include "platform/text.h"
-#include "platform/transaction.h"
 
 namespace stockbook {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// How often a wait looks again at what has left for the server, and at the server's answer about its backend.
-constexpr std::chrono::milliseconds glance{100};
-// Many rows travel as an array for each column. A statement that has them is planned anew for each execution, with
-// its arrays in view: the planner then knows how many rows they hold, finds a few hundred by their keys, and reads the
-// table once for twenty thousand. A plan kept from an earlier execution would treat every array as a few rows.
-constexpr std::string_view array_argument = "cast(? as text[])";
-
-std::string unnested_rows(std::size_t columns) {
-    const std::string unnested = "pg_catalog.unnest(" + std::string(array_argument) + ")";
-    std::vector<std::string_view> arrays(columns, unnested);
-    std::vector<std::string> names;
-    for (std::size_t column = 0; column < columns; ++column) names.push_back("c" + std::to_string(column));
-    return "rows from (" + joined(arrays, ", ") + ") with ordinality as r (" + joined(names, ", ") + ", n)";
-}
-
-// Appends an array element: in quotes, with a backslash before each quote and backslash.
-void append_element(std::string& array, std::string_view text) {
-    const auto is_special = [](char c) { return c == '"' || c == '\\'; };
-    array += '"';
-    for (auto special = std::ranges::find_if(text, is_special); special != text.end();
-         special = std::ranges::find_if(text, is_special)) {
-        const auto before = static_cast<std::size_t>(special - text.begin());
-        array.append(text.substr(0, before)).append(1, '\\').append(1, *special);
-        text.remove_prefix(before + 1);
-    }
-    array.append(text).append(1, '"');
-}
-
-// A text of PostgreSQL's cannot hold a NUL, and libpq would end a text at one.
-void refuse_nul(std::string_view text) {
-    if (text.find('\0') != std::string_view::npos) throw DatabaseError("文字中含有无效的字符");
-}
-
-// Appends a cell of a row that COPY reads as text: a backslash before each backslash, and the escapes of a tab, a
-// newline and a carriage return, which would otherwise end the cell or the row.
-void append_copied(std::string& data, std::string_view text) {
-    refuse_nul(text);
-    for (const char c : text) {
-        switch (c) {
-            case '\\': data += "\\\\"; break;
-            case '\t': data += "\\t"; break;
-            case '\n': data += "\\n"; break;
-            case '\r': data += "\\r"; break;
-            default: data += c;
-        }
-    }
-}
-
-// Appends a cell by `escaped`, or `null` for NULL; a value that is no text goes as its text.
-void append_cell(std::string& sent, const Value& cell, std::string_view null,
-                 void (*escaped)(std::string&, std::string_view)) {
-    if (cell.is_null()) {
-        sent += null;
-    } else if (const auto text = cell.as_text()) {
-        escaped(sent, *text);
-    } else {
-        escaped(sent, cell.text());
-    }
-}
-
-Record column_arrays(const SentRowsRef& rows) {
-    std::vector<std::string> arrays(rows.columns(), "{");
-    for (std::size_t row = 0; row < rows.rows(); ++row) {
-        for (std::size_t column = 0; column < rows.columns(); ++column) {
-            std::string& array = arrays[column];
-            if (array.size() > 1) array += ',';
-            append_cell(array, rows(row, column), "NULL", append_element);
-        }
-    }
-    Record arguments;
-    for (std::string& array : arrays) arguments.emplace_back(std::move(array.append(1, '}')));
-    return arguments;
-}
-
-// The rows as COPY reads them in its text format: cells apart by tabs, a row to a line, and NULL as \N.
-std::string copied_rows(const SentRowsRef& rows) {
-    std::string data;
-    for (std::size_t row = 0; row < rows.rows(); ++row) {
-        for (std::size_t column = 0; column < rows.columns(); ++column) {
-            if (column > 0) data += '\t';
-            append_cell(data, rows(row, column), "\\N", append_copied);
-        }
-        data += '\n';
-    }
-    return data;
-}
 
 constexpr Dialect postgres_dialect{
     .text_type = "text collate \"C\"",
@@ -139,303 +52,6 @@ constexpr Dialect postgres_dialect{
     .row_arguments = column_arrays,
     .copies_rows = true,
 };
-
-struct Release {
-    void operator()(PGconn* connection) const { PQfinish(connection); }
-    void operator()(PGresult* result) const { PQclear(result); }
-    void operator()(PQconninfoOption* options) const { PQconninfoFree(options); }
-};
-
-using Result = std::unique_ptr<PGresult, Release>;
-using Session = std::unique_ptr<PGconn, Release>;
-using Keywords = std::vector<std::pair<const char*, const char*>>;
-
-// How either end of a connection finds that the network between them has gone: after 10 seconds of silence it sends
-// a keepalive, again every 5 seconds, and it gives up once 15 seconds have passed without an answer, or without what it
-// sent being acknowledged. The server's end matters most: a backend that nobody tells that its workstation has given
-// up keeps its locks. These are the client's names; the server's begin with "tcp_".
-constexpr std::array<std::pair<const char*, const char*>, 4> network_watch{{{"keepalives_idle", "10"},
-                                                                            {"keepalives_interval", "5"},
-                                                                            {"keepalives_count", "3"},
-                                                                            {"tcp_user_timeout", "15000"}}};
-
-// What the URL says overrides the keywords before it, and `overriding` overrides the URL. Blocks until connected only
-// when `wait`; otherwise `PQconnectPoll` goes on.
-Session open_session(const std::string& url, const Keywords& overriding, bool wait) {
-    Keywords chosen{{"connect_timeout", "5"}, {"fallback_application_name", "stockbook"}};
-    chosen.insert(chosen.end(), network_watch.begin(), network_watch.end());
-    chosen.insert(chosen.end(), {{"dbname", url.c_str()}, {"client_encoding", "UTF8"}});
-    chosen.insert(chosen.end(), overriding.begin(), overriding.end());
-    std::vector<const char*> keywords;
-    std::vector<const char*> values;
-    for (const auto& [keyword, value] : chosen) {
-        keywords.push_back(keyword);
-        values.push_back(value);
-    }
-    keywords.push_back(nullptr);
-    values.push_back(nullptr);
-    return Session(wait ? connected(keywords.data(), values.data())
-                        : PQconnectStartParams(keywords.data(), values.data(), 1));
-}
-
-// The bytes that have left for the server and that its machine has not acknowledged yet.
-int unacknowledged(PGconn* session) {
-    int bytes = 0;
-    return ioctl(PQsocket(session), TIOCOUTQ, &bytes) == 0 ? bytes : 0;
-}
-
-// Each statement begins with one of two marks, the other one than the statement before it, so that the server's view
-// of a backend tells whether it has read the last statement sent: it shows the text of the last one that it began.
-// Comparing marks needs no clock, and the server's may be corrected at any moment.
-constexpr std::array<std::string_view, 2> statement_marks{"/*0*/ ", "/*1*/ "};
-
-// Picks, from the server's view of its backends, the one that carries a connection's mark, the statement's last
-// argument. Any role may read a mark, and take it for a session of its own, so the role tells this workstation's.
-constexpr std::string_view marked_backend =
-    " from pg_catalog.pg_stat_activity where application_name = ? and usename = session_user";
-
-std::string with_numbered_parameters(std::string_view sql) {
-    std::string numbered;
-    bool in_literal = false;
-    int count = 0;
-    for (const char c : sql) {
-        if (c == '\'') in_literal = !in_literal;
-        if (c == '?' && !in_literal) {
-            numbered += '$' + std::to_string(++count);
-        } else {
-            numbered += c;
-        }
-    }
-    return numbered;
-}
-
-// Asks the server, on a connection of its own, about the backend that carries the connection's mark: whether it is
-// idle, and whether it has begun the statement that carries `mark`. No step of it blocks; `step` goes on whenever its
-// socket is ready for `waits()`.
-class Probe {
-public:
-    Probe(const std::string& url, PGconn* about, const std::string& connection_mark, std::string_view mark)
-        : host_(PQhost(about)),
-          address_(PQhostaddr(about)),
-          port_(PQport(about)),
-          connection_mark_(connection_mark),
-          mark_(mark),
-          // The address that the statement's connection found, so that no name is looked up.
-          session_(open_session(url, {{"host", host_.c_str()}, {"hostaddr", address_.c_str()}, {"port", port_.c_str()}},
-                                false)),
-          failed_(PQstatus(session_.get()) == CONNECTION_BAD) {}
-
-    pollfd waits() const { return {.fd = PQsocket(session_.get()), .events = events_}; }
-    bool failed() const { return failed_; }
-
-    // The answer, once it has come: idle or not, and whether it has begun the statement.
-    std::optional<std::pair<bool, bool>> step() {
-        PGconn* session = session_.get();
-        if (connecting_) {
-            switch (PQconnectPoll(session)) {
-                case PGRES_POLLING_READING: events_ = POLLIN; return {};
-                case PGRES_POLLING_WRITING: events_ = POLLOUT; return {};
-                case PGRES_POLLING_OK: break;
-                default: failed_ = true; return {};
-            }
-            connecting_ = false;
-            const std::array<const char*, 2> values{mark_.c_str(), connection_mark_.c_str()};
-            const std::string question = with_numbered_parameters(
-                "select pg_catalog.starts_with(state, 'idle'), pg_catalog.starts_with(query, ?)" +
-                std::string(marked_backend));
-            failed_ = PQsetnonblocking(session, 1) != 0 ||
-                      !PQsendQueryParams(session, question.c_str(), 2, nullptr, values.data(), nullptr, nullptr, 0);
-        }
-        const int unsent = PQflush(session);
-        failed_ = failed_ || unsent < 0 || !PQconsumeInput(session);
-        events_ = static_cast<short>(unsent > 0 ? POLLIN | POLLOUT : POLLIN);
-        if (failed_ || unsent > 0 || PQisBusy(session)) return {};
-
-        failed_ = true;
-        const Result result(PQgetResult(session));
-        if (PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQntuples(result.get()) != 1 ||
-            PQgetisnull(result.get(), 0, 0) || PQgetisnull(result.get(), 0, 1))
-            return {};
-        return std::pair{*PQgetvalue(result.get(), 0, 0) == 't', *PQgetvalue(result.get(), 0, 1) == 't'};
-    }
-
-private:
-    std::string host_;
-    std::string address_;
-    std::string port_;
-    std::string connection_mark_;
-    std::string mark_;
-    Session session_;
-    bool failed_;
-    bool connecting_ = true;
-    short events_ = POLLOUT;
-};
-
-// Tells, for one statement, a backend that has stopped from one that works on it. A backend that works says nothing
-// until it is done, so silence alone tells them apart only after `reply_patience`. A backend, though, that is idle
-// without having begun the statement, while all of the statement has left the workstation, has stopped reading: a live
-// one takes a statement at once, and one that has answered has begun it, so that its reply may still be on its way.
-// Only when nothing else can be is the backend taken for stopped. After some silence the client asks the server, on a
-// connection of its own, and goes on waiting for the reply meanwhile.
-//
-// That all has left is known from the workstation's socket, whose every byte the next machine has acknowledged. Behind
-// a proxy or a pooler that machine is not the server's, and a network gone between them and the server is noticed
-// only after `reply_patience`.
-class Liveness {
-public:
-    // After this long a silence the client asks the server about its backend, and asks again if it gets no answer.
-    static constexpr std::chrono::seconds silence_before_asking{2};
-
-    Liveness(const std::string& url, PGconn* session, const std::string& connection_mark, std::string_view mark)
-        : url_(url), session_(session), connection_mark_(connection_mark), mark_(mark) {}
-
-    // The server has sent something, so the backend has read the statement.
-    void answered() {
-        probe_.reset();
-        settled_ = true;
-    }
-
-    // The socket of the question, while one is asked.
-    std::optional<pollfd> waits() const {
-        if (!probe_) return {};
-        return probe_->waits();
-    }
-
-    // Looks at the backend after a glance of the wait, in which the question's socket was ready for `ready`; the
-    // server has said nothing for `silence`. `delivered` when all of the statement has left the workstation.
-    bool stopped(Clock::duration silence, bool delivered, short ready) {
-        const auto now = Clock::now();
-        if (probe_ && ready != 0) {
-            if (const auto answer = probe_->step()) {
-                const auto [idle, begun] = *answer;
-                probe_.reset();
-                if (!idle || begun) {
-                    settled_ = true;
-                    return false;
-                }
-                return true;
-            }
-        }
-        if (probe_ && (probe_->failed() || now >= asked_at_ + silence_before_asking)) probe_.reset();
-        if (!probe_ && !settled_ && delivered && silence >= silence_before_asking &&
-            now >= asked_at_ + silence_before_asking) {
-            probe_.emplace(url_, session_, connection_mark_, mark_);
-            asked_at_ = now;
-        }
-        return false;
-    }
-
-private:
-    const std::string& url_;
-    PGconn* session_;
-    const std::string& connection_mark_;
-    std::string_view mark_;
-    std::optional<Probe> probe_;
-    Clock::time_point asked_at_;
-    // The backend has read the statement, so nothing more can be learnt of it.
-    bool settled_ = false;
-};
-
-// Libpq's non-blocking pattern: flushes until all has left, reading input meanwhile, then reads until a result is
-// whole or the connection has failed, so that `PQgetResult` answers at once. False when the server has said nothing
-// for `patience`, when `liveness` finds that its backend has stopped, or when waiting itself fails. `waits` hears of it
-// at each glance.
-bool await_result(PGconn* session, std::chrono::milliseconds patience, Liveness& liveness, Waits& waits) {
-    const auto waiting = [session](int unsent) {
-        return unsent > 0 || (PQisBusy(session) && PQstatus(session) != CONNECTION_BAD);
-    };
-    int unsent = PQflush(session);
-    // A large result comes row by row, and most rows are here already.
-    if (!waiting(unsent)) return true;
-    const Waits::Scope wait(waits);
-    const auto began = Clock::now();
-    auto heard = began;
-    int in_flight = unacknowledged(session);
-    do {
-        const auto question = liveness.waits();
-        std::array<pollfd, 2> sockets{
-            pollfd{.fd = PQsocket(session), .events = static_cast<short>(unsent > 0 ? POLLIN | POLLOUT : POLLIN)},
-            question.value_or(pollfd{.fd = -1})};
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(heard + patience - Clock::now());
-        const int ready = poll(sockets.data(), sockets.size(), static_cast<int>(std::clamp(left, {}, glance).count()));
-        if (ready < 0 && errno != EINTR) return false;
-        waits.glance(began);
-
-        const auto now = Clock::now();
-        const int still_in_flight = unacknowledged(session);
-        if ((sockets[0].revents & ~POLLOUT) != 0) {
-            if (!PQconsumeInput(session)) return PQstatus(session) == CONNECTION_BAD;
-            liveness.answered();
-        }
-        if (sockets[0].revents != 0 || still_in_flight != in_flight) {
-            heard = now;
-            in_flight = still_in_flight;
-        } else if (now - heard >= patience) {
-            return false;
-        }
-        if (liveness.stopped(now - heard, unsent == 0 && still_in_flight == 0, sockets[1].revents)) return false;
-        // A connection that cannot send any more may still read why.
-        if (unsent > 0) unsent = std::max(PQflush(session), 0);
-    } while (waiting(unsent));
-    return true;
-}
-
-// The identifiers of the built-in types are fixed for good.
-enum TypeOid : Oid {
-    bool_oid = 16,
-    int8_oid = 20,
-    int2_oid = 21,
-    int4_oid = 23,
-    float4_oid = 700,
-    float8_oid = 701,
-    date_oid = 1082,
-    timestamp_oid = 1114,
-    numeric_oid = 1700,
-};
-
-Value value_of(Oid type, std::string_view text) {
-    switch (type) {
-        case bool_oid: return text == "t" ? 1 : 0;
-        case int2_oid:
-        case int4_oid:
-        case int8_oid: return stored_value(Type::integer, text);
-        case float4_oid:
-        case float8_oid:
-        case numeric_oid: return stored_value(Type::decimal, text);
-        case date_oid: return stored_value(Type::date, text);
-        case timestamp_oid: return stored_value(Type::datetime, text);
-        default: return text;
-    }
-}
-
-// A large result comes a row at a time, each in a result of its own. The record that the sink is handed, and the
-// columns' types, are kept from one to the next, so that no row needs memory of its own beyond what the sink keeps.
-struct RowBuffer {
-    std::vector<Oid> types;
-    Record record;
-};
-
-void deliver_rows(const PGresult* result, const RecordSink& sink, RowBuffer& buffer) {
-    const int columns = PQnfields(result);
-    std::vector<Oid>& types = buffer.types;
-    types.clear();
-    for (int column = 0; column < columns; ++column) types.push_back(PQftype(result, column));
-    for (int row = 0; row < PQntuples(result); ++row) {
-        Record& record = buffer.record;
-        record.clear();
-        record.reserve(types.size());
-        for (int column = 0; column < columns; ++column) {
-            if (PQgetisnull(result, row, column)) {
-                record.emplace_back();
-                continue;
-            }
-            const std::string_view text(PQgetvalue(result, row, column),
-                                        static_cast<std::size_t>(PQgetlength(result, row, column)));
-            record.push_back(value_of(types[static_cast<std::size_t>(column)], text));
-        }
-        sink(record);
-    }
-}
 
 class Postgres final : public Connection {
 public:
@@ -532,7 +148,6 @@ private:
     // A connection is made again only when the last one has failed, however it failed: its backend may live on, with
     // its locks, until the server notices, and behind a pooler until its idle time-out.
     void connect() {
-        liveness_.reset();
         statements_.clear();
         if (!mark_.empty()) abandoned_.push_back(mark_);
         mark_ = new_mark();
@@ -548,6 +163,7 @@ private:
                 throw;
             }
         }
+        liveness_.emplace(url_, connection_.get(), mark_);
         // Nothing may block: every wait is ours, and has a limit.
         PQsetnonblocking(connection_.get(), 1);
 
@@ -696,9 +312,12 @@ private:
     // Each statement leaves through here, with the mark that it begins with, so that its silence is judged from the
     // moment it was sent.
     void send(const std::function<int(PGconn*)>& statement) {
-        liveness_.emplace(url_, connection_.get(), mark_, statement_marks[next_mark_]);
+        const std::string_view mark = statement_marks[next_mark_];
         next_mark_ ^= 1;
-        if (!connection_ || !statement(connection_.get())) fail(nullptr);
+        if (!connection_) fail(nullptr);
+        assert(liveness_ && "a connection has its liveness from the moment that it is made");
+        liveness_->sent(mark);
+        if (!statement(connection_.get())) fail(nullptr);
     }
 
     // A statement is prepared in two copies, one with each mark, so that one with the mark of the next statement sent
@@ -789,7 +408,9 @@ private:
     std::size_t prepares_ = 0;
     // The statements that are sent many rows, with their parameters numbered.
     TextMap<std::string> numbered_;
-    // What can be learnt, while the statement is waited for, of whether its backend has stopped.
+    // What can be learnt, while the statement is waited for, of whether its backend has stopped. It is made for each
+    // connection as soon as the connection is, and given up with it, so that it is set and describes `connection_`
+    // whenever that is set: a connection that cannot be made again leaves the last one in place, and this with it.
     std::optional<Liveness> liveness_;
     // The name of the connection's session, which the server shows.
     std::string mark_;

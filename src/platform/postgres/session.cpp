@@ -12,19 +12,13 @@
 #include <utility>
 
 #include "platform/postgres/explanation.h"
+#include "platform/postgres/session_opening.h"
 #include "platform/text.h"
 
 namespace stockbook {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct Release {
-    void operator()(PGconn* connection) const { PQfinish(connection); }
-    void operator()(PGresult* result) const { PQclear(result); }
-    void operator()(PQconninfoOption* options) const { PQconninfoFree(options); }
-    void operator()(char* text) const { PQfreemem(text); }
-};
 
 // How long the second session of a check waits for its answer. A pooler in session mode whose every server
 // connection is taken never answers it; one in transaction mode hands it at once the backend that was given back last.
