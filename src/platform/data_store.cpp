@@ -29,7 +29,7 @@ const Value& DataStore::Row::stored(std::size_t column) const {
 
 DataStore::DataStore(Transaction& transaction, Definition definition)
     : transaction_(transaction), definition_(std::move(definition)) {
-    assert(definition_.columns.size() <= 64);
+    assert(definition_.columns.size() <= 64 && "a row's written columns fit the bits of one word");
     for (std::size_t column = 0; column < definition_.columns.size(); ++column) {
         column_numbers_.try_emplace(definition_.columns[column].name, column);
     }
@@ -41,13 +41,13 @@ DataStore::DataStore(Transaction& transaction, Definition definition)
 
 std::size_t DataStore::column_number(std::string_view name) const {
     const auto found = column_numbers_.find(name);
-    assert(found != column_numbers_.end());
+    assert(found != column_numbers_.end() && "a column that is asked for by its name is one of the definition's");
     return found->second;
 }
 
 std::unique_ptr<Value[]> DataStore::cells_from(Record& record) const {
     const std::size_t columns = definition_.columns.size();
-    assert(record.size() == columns);
+    assert(record.size() == columns && "a record of the database has a cell for each column of the definition");
     auto cells = std::make_unique<Value[]>(columns);
     std::ranges::move(record, cells.get());
     return cells;
@@ -61,12 +61,12 @@ std::unique_ptr<Value[]> DataStore::cells_from(const Row& row) const {
 }
 
 DataStore::Row& DataStore::at(int row) {
-    assert(has_row(row));
+    assert(has_row(row) && "a row that is read or written exists");
     return rows_[static_cast<std::size_t>(row - 1)];
 }
 
 const DataStore::Row& DataStore::at(int row) const {
-    assert(has_row(row));
+    assert(has_row(row) && "a row that is read or written exists");
     return rows_[static_cast<std::size_t>(row - 1)];
 }
 
@@ -198,7 +198,7 @@ void DataStore::delete_taken(Taken taken) {
 }
 
 void DataStore::revert_row(int row) {
-    assert(!is_new(row));
+    assert(!is_new(row) && "only a stored row has stored values to go back to");
     Row& target = at(row);
     if (const std::unique_ptr<Row::Extra> written = std::move(target.extra)) {
         for (auto& [column, former] : written->formers) target.cells[column] = std::move(former);

@@ -212,7 +212,7 @@ std::vector<Value> DataStore::insert_stored(const std::vector<const Row*>& rows)
 // of the first of them that the new rows hold, which the table is searched by, and paired with the rows in the client.
 std::vector<Value> DataStore::given_keys(const std::vector<const Row*>& rows) {
     const std::vector<std::string>& names = definition_.new_rows_told_by;
-    assert(!names.empty());
+    assert(!names.empty() && "a table whose database gives the keys names the columns that tell a new row");
     std::vector<std::size_t> told_by;
     told_by.reserve(names.size());
     for (const std::string& name : names) told_by.push_back(definition_.column_index(name));

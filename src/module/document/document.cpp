@@ -13,7 +13,7 @@ namespace stockbook {
 LineColumn::LineColumn(DataStore& lines, std::string_view name)
     : lines_(&lines), number_(lines.column_number(name)), name_(name) {
     [[maybe_unused]] const Column& column = lines.definition().columns[number_];
-    assert(!column.computed && column.sum_of.empty());
+    assert(!column.computed && column.sum_of.empty() && "a line column has a cell of its own to read and write");
 }
 
 Document::Document(const DocumentParts& parts) : DocumentParts(parts), stock(host) {

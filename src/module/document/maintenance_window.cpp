@@ -6,7 +6,7 @@ namespace stockbook {
 
 MaintenanceWindow::MaintenanceWindow(Host& its_host, const DocumentKind& its_kind, const st_parms& parms)
     : DocumentWindow(its_host, its_kind, its_kind.maintenance, "dw_product", modify_save), dw_list(parms.dw) {
-    assert(dw_list);
+    assert(dw_list && "a maintenance window is opened on the list that it shows the documents of");
     Layout reversing;
     if (kind.reversible) {
         cb_delete.emplace(*this, "cb_delete", ButtonLook{"删除(&D)", "Custom080!", values.tooltips.cb_delete},

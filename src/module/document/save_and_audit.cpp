@@ -98,7 +98,7 @@ DocumentWindow::Outcome DocumentWindow::perform(const DocumentAction& action,
 }
 
 void DocumentWindow::commit(UnitOfWork& work) {
-    assert(performing_);
+    assert(performing_ && "work is committed only within the action that `perform` runs");
     commit_logged(host, work,
                   {.module = kind.module,
                    .action = performing_->logged_as,
