@@ -65,8 +65,8 @@ void commit_logged(Host& host, UnitOfWork& work, const LogEntry& entry);
 // line; false then. Whatever else stops it ends the gesture.
 bool reading(Host& host, const std::function<void()>& read);
 // A single look-up of a code that the clerk has typed or picked. One that cannot reach the database says so and ends
-// the gesture, and a code being typed stays typed; inside an action or a unit of work it fails the action instead. Any other
-// failure is thrown.
+// the gesture, and a code being typed stays typed; inside an action or a unit of work it fails the action instead. Any
+// other failure is thrown.
 std::optional<Record> look_up_code(Host& host, std::string_view sql, Arguments arguments);
 // The same, where any other failure reads as `reading` does.
 std::optional<Record> look_up(Host& host, std::string_view sql, Arguments arguments);
