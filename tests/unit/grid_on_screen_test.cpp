@@ -1,8 +1,11 @@
 // What a drawn grid leaves on screen after each gesture. It repaints only the cells that changed, so a cell that it
 // forgot keeps its old pixels, which grab() cannot show, for grab() paints everything afresh.
 
+#include <set>
+
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
 
@@ -60,6 +63,9 @@ TEST_F(GridOnScreen, EveryGestureLeavesTheGridAsItWouldBeDrawnAfresh) {
         {"a click on a line", [&] { hands.click_row(lines, 2, false); }},
         {"a line picked with Ctrl", [&] { hands.click_row(lines, 1, true); }},
         {"a deleted line", [&] { hands.key(desk.top(), Qt::Key_Delete, Qt::ControlModifier); }},
+        {"a window as narrow as a small screen", [&] { hands.view_of(desk.top()).resize(640, 400); }},
+        {"a few pixels sideways, which cut the first column",
+         [&] { table().horizontalScrollBar()->setValue(table().horizontalScrollBar()->value() + 7); }},
         {"away from the grid", [&] { hands.key(desk.top(), Qt::Key_Tab); }},
     };
     ASSERT_TRUE(screen_shows_the_grid());
@@ -68,6 +74,53 @@ TEST_F(GridOnScreen, EveryGestureLeavesTheGridAsItWouldBeDrawnAfresh) {
         EXPECT_TRUE(screen_shows_the_grid()) << name;
     }
     EXPECT_EQ(lines.rowcount(), 1);
+}
+
+// Whether that part of the viewport shows more than one colour: text, that is, on a cell's fill.
+bool shows_text(QWidget& viewport, const QRect& part) {
+    const QImage image = viewport.grab(part).toImage();
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y));
+    }
+    return colours.size() > 1;
+}
+
+// Scrolled sideways so that only half a column is in sight, at the start of the grid or at its end, a cell of that
+// column shows its text in the half that is left: a code, which stands at a cell's start, the code in the editor of
+// the current cell, and a figure, which stands at its end. The window is as narrow as a small screen makes it.
+TEST_F(GridOnScreen, ACutColumnShowsItsTextInWhatIsLeftOfIt) {
+    desk.type("dw_detail", 1, "product_id", "P1");
+    desk.type("dw_detail", 1, "qty", "10");
+    desk.type("dw_detail", 1, "price", "5");
+    hands.view_of(desk.top()).resize(640, 400);
+    QApplication::processEvents();
+    DataWidget& lines = desk.control("dw_detail");
+    struct Case {
+        const char* name;
+        const char* column;
+        bool cut_at_the_start;
+        const char* current;
+    };
+    for (const Case& each :
+         {Case{"a code", "product_id", true, "price"}, Case{"a code being typed", "product_id", true, "product_id"},
+          Case{"a figure", "amt", false, "qty"}}) {
+        SCOPED_TRACE(each.name);
+        desk.type("dw_detail", 1, each.current, lines.get(1, each.current).text());
+        ASSERT_EQ(lines.getcolumn(), lines.definition().column_index(each.current));
+        qt::Table& grid = table();
+        QWidget& viewport = *grid.viewport();
+        const QModelIndex cell = grid.grid().index_of(1, lines.definition().column_index(each.column));
+        const int start = grid.columnViewportPosition(cell.column()) + grid.horizontalScrollBar()->value();
+        const int half = grid.columnWidth(cell.column()) / 2;
+        grid.horizontalScrollBar()->setValue(each.cut_at_the_start ? start + half : start + half - viewport.width());
+        QApplication::processEvents();
+        QRect seen = grid.visualRect(cell).intersected(viewport.rect());
+        ASSERT_GE(seen.width(), half - 1);
+        ASSERT_LE(seen.width(), half + 1);
+        if (const QRect button = grid.button_rect(cell); button.isValid()) seen.setRight(button.left() - 1);
+        EXPECT_TRUE(shows_text(viewport, seen.adjusted(3, 3, -3, -3)));
+    }
 }
 
 // The tool tip that the clerk sees with the mouse resting over the cell of a row's `column`; empty for none.

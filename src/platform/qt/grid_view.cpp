@@ -23,6 +23,13 @@ QRect button_in(const QRect& cell) {
     return {cell.right() - cell.height() + 2, cell.top() + 1, cell.height() - 2, cell.height() - 2};
 }
 
+// The part of a cell that the viewport shows. A grid scrolls sideways by the pixel, so the column at either edge may
+// be cut, and its text must stand in what is left of it: a code at the start, or a figure at the end, would be out of
+// sight, and the cell would look empty.
+QRect in_sight(const QRect& cell, const QWidget& viewport) {
+    return cell.intersected(viewport.rect());
+}
+
 Selecting selecting_with(Qt::KeyboardModifiers keys) {
     if (keys.testFlag(Qt::ShiftModifier)) return Selecting::extend;
     return keys.testFlag(Qt::ControlModifier) ? Selecting::toggle : Selecting::only;
@@ -61,8 +68,8 @@ namespace {
 // Paints cells itself: through the style, a screenful takes most of a frame.
 class CellPainter final : public QAbstractItemDelegate {
 public:
-    CellPainter(DataWidget& dw, const GridModel& model, QObject* parent)
-        : QAbstractItemDelegate(parent), dw_(dw), model_(model) {}
+    CellPainter(DataWidget& dw, const GridModel& model, const QWidget& viewport, QObject* parent)
+        : QAbstractItemDelegate(parent), dw_(dw), model_(model), viewport_(viewport) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const CellLook look = look_of(dw_, model_, index, option.palette);
@@ -111,8 +118,8 @@ private:
         return cell;
     }
 
-    static QRect text_room(const QStyleOptionViewItem& option, bool button) {
-        return beside_button(option, button).adjusted(margin(option), 0, -margin(option), 0);
+    QRect text_room(const QStyleOptionViewItem& option, bool button) const {
+        return in_sight(beside_button(option, button), viewport_).adjusted(margin(option), 0, -margin(option), 0);
     }
 
     static void paint_button(QPainter& painter, const QStyleOptionViewItem& option) {
@@ -126,6 +133,7 @@ private:
 
     DataWidget& dw_;
     const GridModel& model_;
+    const QWidget& viewport_;
 };
 
 }  // namespace
@@ -133,7 +141,7 @@ private:
 Table::Table(DataWidget& dw, Stage& stage)
     : dw_(dw), stage_(stage), model_(new GridModel(dw, this)), editor_(new CellEditor(dw, stage, viewport())) {
     setModel(model_);
-    setItemDelegate(new CellPainter(dw, *model_, this));
+    setItemDelegate(new CellPainter(dw, *model_, *viewport(), this));
     setFocusPolicy(Qt::TabFocus);
     setEditTriggers(NoEditTriggers);
     setSelectionMode(NoSelection);
@@ -235,7 +243,9 @@ void Table::place_editor() {
     if (!is_editing() || !model_->hasIndex(shown_cell_.row(), shown_cell_.column())) return;
     QRect place = visualRect(shown_cell_);
     if (const QRect button = button_rect(shown_cell_); button.isValid()) place.setRight(button.left() - 1);
-    editor_->setGeometry(place);
+    // Wholly out of sight, it keeps the cell's size, for what is typed still goes there.
+    const QRect seen = in_sight(place, *viewport());
+    editor_->setGeometry(seen.isEmpty() ? place : seen);
 }
 
 // Each column gets the width that it asks for, and its share of any room to spare.
@@ -260,6 +270,8 @@ void Table::resizeEvent(QResizeEvent* event) {
 
 void Table::scrollContentsBy(int dx, int dy) {
     QTableView::scrollContentsBy(dx, dy);
+    // The pixels that a scroll moves would keep the text of a cut column where it stood in the column.
+    if (dx != 0) viewport()->update();
     place_editor();
 }
 
