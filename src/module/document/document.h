@@ -28,6 +28,10 @@ public:
     void renew(const RowRef& line, Value value) const {
         if ((*this)(line) != value) set(line, std::move(value));
     }
+    // Shows what a statement has written to the stored line.
+    void set_stored(const RowRef& line, Value value) const {
+        lines_->set_stored(line.number(), number_, std::move(value));
+    }
 
 private:
     DataStore* lines_;
@@ -117,6 +121,14 @@ protected:
     void post_lines(const std::function<StockKey(const RowRef& line)>& row_of,
                     const std::function<void(const RowRef& line, const StockKey& row)>& post,
                     std::initializer_list<std::string_view> shown = {});
+
+    // Whether the database posts by statements over the stored lines, and may do so now: the lines on screen are
+    // stored as they stand, in their order, each names a row of its own as `row_of` has it, and the header, which
+    // this locks, is stored as the window last read it. Elsewhere `post_lines` posts the lines on screen.
+    bool posts_stored_lines(const std::function<StockKey(const RowRef& line)>& row_of);
+    // Locks the stored header until the unit of work ends, and tells whether it is stored as the window last read it.
+    bool lock_header_as_read();
+    StoredLines stored_lines(Value depot_id, LineBatch batch) const;
 
     // Nothing, too, when the look-up fails.
     std::optional<StockFigures> pooled_figures(const Product& product);

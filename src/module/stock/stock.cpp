@@ -3,6 +3,17 @@
 #include <cassert>
 
 namespace stockbook {
+namespace {
+
+constexpr std::string_view no_figures = "数量或价格为空，无法计算库存";
+constexpr std::string_view no_qty = "库存数量为空，无法计算库存";
+constexpr std::string_view too_many_digits = "库存数量的位数过多，无法精确计算";
+
+std::string no_row(const Value& product_id, const Value& batchno) {
+    return "库存中没有产品 " + product_id.text() + " 的批次 " + batchno.text();
+}
+
+}  // namespace
 
 std::vector<std::optional<StockFigures>> Stock::read_ahead(const std::vector<StockKey>& keys) {
     std::vector<std::optional<StockFigures>> found(keys.size());
@@ -90,7 +101,7 @@ Value Stock::take_out(const StockKey& key, Holding outgoing, const Origin& origi
 void Stock::reverse(const StockKey& key, Holding correction, std::string_view negative_notice) {
     PassRow& held = pass_.row(key);
     assert(held.was_read);
-    if (!held.figures) fail("库存中没有产品 " + key.product_id.text() + " 的批次 " + key.batchno.text());
+    if (!held.figures) fail(no_row(key.product_id, key.batchno));
     if (sum(held.figures->qty, correction.qty) < 0 && !host_.globals().gb_allow_nill) {
         throw StepFailure(std::string(negative_notice));
     }
@@ -107,8 +118,35 @@ void Stock::replace(const StockKey& key, Holding counted, const Origin& origin) 
 }
 
 Holding Stock::holding(const Value& qty, const Value& price) {
-    if (!qty.decimal() || !price.decimal()) fail("数量或价格为空，无法计算库存");
+    if (!qty.decimal() || !price.decimal()) fail(std::string(no_figures));
     return {*qty.decimal(), *price.decimal()};
+}
+
+// The rules are tried on every line before any row is written, so that each line meets its row as it was.
+void Stock::add_stored(const StoredLines& lines, std::size_t count, const Value& remark) {
+    if (const auto refused = table_.first_refused(lines, true, true)) refuse(*refused, {});
+    auto done = static_cast<std::size_t>(table_.weigh_in(lines, host_.globals().gi_price_num, true));
+    if (done < count) done += static_cast<std::size_t>(table_.make_missing(lines, remark));
+    table_.expect(done, count);
+}
+
+void Stock::reverse_stored(const StoredLines& lines, std::size_t count, std::string_view negative_notice) {
+    const bool may_go_negative = host_.globals().gb_allow_nill;
+    if (const auto refused = table_.first_refused(lines, may_go_negative, false)) refuse(*refused, negative_notice);
+    table_.expect(static_cast<std::size_t>(table_.weigh_in(lines, host_.globals().gi_price_num, may_go_negative)),
+                  count);
+}
+
+void Stock::refuse(const RefusedLine& line, std::string_view negative_notice) {
+    switch (line.reason) {
+        case Refused::no_line_figures:
+        case Refused::no_row_price: fail(std::string(no_figures));
+        case Refused::no_row: fail(no_row(line.product_id, line.batchno));
+        case Refused::no_row_qty: fail(std::string(no_qty));
+        case Refused::too_many_digits: fail(std::string(too_many_digits));
+        case Refused::below_zero: throw StepFailure(std::string(negative_notice));
+    }
+    throw DatabaseError("库存的规则无法识别");
 }
 
 void Stock::fail(std::string reason) {
@@ -118,9 +156,9 @@ void Stock::fail(std::string reason) {
 
 // A quantity in the books is exact, or it is not written.
 Decimal Stock::sum(const std::optional<Decimal>& held, Decimal change) {
-    if (!held) fail("库存数量为空，无法计算库存");
+    if (!held) fail(std::string(no_qty));
     const auto total = exact_sum(*held, change);
-    if (!total) fail("库存数量的位数过多，无法精确计算");
+    if (!total) fail(std::string(too_many_digits));
     return *total;
 }
 

@@ -56,11 +56,20 @@ public:
     // Ends the pass: writes what it has changed.
     void write() { table_.write(pass_.finish()); }
 
+    // Whether this database posts a document by statements over its stored lines, rather than by a pass.
+    bool posts_in_database() const { return host_.sqlca().connection().dialect().posts_in_database; }
+    // `add` for each of so many stored lines: the rows that are missing are made with the remark alone.
+    void add_stored(const StoredLines& lines, std::size_t count, const Value& remark);
+    // `reverse` for each of so many stored lines.
+    void reverse_stored(const StoredLines& lines, std::size_t count, std::string_view negative_notice);
+
     // A line's quantity at one of its prices; neither may be NULL.
     Holding holding(const Value& qty, const Value& price);
 
 private:
     [[noreturn]] void fail(std::string reason);
+    // Refuses the line as the pass would have refused it.
+    [[noreturn]] void refuse(const RefusedLine& line, std::string_view negative_notice);
     Decimal sum(const std::optional<Decimal>& held, Decimal change);
     void weigh_in(PassRow& held, Holding incoming);
     void make(PassRow& row, Holding figures, const Origin& origin);

@@ -161,3 +161,120 @@ void StockTable::write(const std::vector<PassRow>& rows) {
 }
 
 }  // namespace stockbook
+
+namespace stockbook {
+namespace {
+
+// PostgreSQL's own words for a posting over the stored lines. Every function of the catalogue is named with its schema
+// and given its exact types, so that none of the same name elsewhere on the search path can be taken for it.
+
+std::string batch_of(const StoredLines& lines) {
+    switch (lines.batch) {
+        case LineBatch::own: return "l.batchno";
+        case LineBatch::pooled: return "'000000000000'";
+        case LineBatch::pooled_unless_by_batch:
+            return "case when l.aboutprice = '0' then '000000000000'::text else l.batchno end";
+    }
+    return {};
+}
+
+// The line's row of the depot, bound to the depot's code.
+std::string row_of(const StoredLines& lines) {
+    return "s.depot_id = ? and s.batchno = " + batch_of(lines) + " and s.product_id = l.product_id";
+}
+
+std::string lines_of(const StoredLines& lines) {
+    return std::string(lines.table) + " l";
+}
+
+std::string own_lines(const StoredLines& lines) {
+    return "l." + std::string(lines.document) + " = ?";
+}
+
+// What the line weighs in with.
+std::string incoming_qty(const StoredLines& lines) {
+    return lines.taken_back ? "(-l.qty)" : "l.qty";
+}
+
+std::string incoming_price(const StoredLines& lines) {
+    return "l." + std::string(lines.price);
+}
+
+std::string new_qty(const StoredLines& lines) {
+    return "(s.qty + " + incoming_qty(lines) + ")";
+}
+
+// Exact where the sum's text shows at most 34 digits; a longer text may still hold no more significant digits.
+std::string is_exact(const std::string& sum) {
+    return "(pg_catalog.length(pg_catalog.abs(" + sum + ")::pg_catalog.text) <= 34 or stock_digits(" + sum + ") <= 34)";
+}
+
+// Half a unit of the last decimal that a cost keeps.
+Value half_unit(int decimals) {
+    if (decimals < 0) return "5" + std::string(static_cast<std::size_t>(-decimals - 1), '0');
+    return "0." + std::string(static_cast<std::size_t>(decimals), '0') + "5";
+}
+
+// The cost of the row with the line weighed in. PostgreSQL's own quotient serves where it lies so far inside the
+// interval of its rounded value that the program's quotient, which rounds each product and their sum to 34 digits
+// before it divides, must lie there too; the rest is worked out as the program does.
+std::string weighed_cost(const StoredLines& lines) {
+    const std::string in = incoming_qty(lines);
+    const std::string at = incoming_price(lines);
+    const std::string worth = "(s.qty * s.price + " + in + " * " + at + ")";
+    const std::string qty = new_qty(lines);
+    const std::string quotient = "pg_catalog.round(" + worth + " / " + qty + ", cast(? as pg_catalog.int4))";
+    return "case when " + qty + " = 0 then 0 when pg_catalog.abs(" + worth + " - " + quotient + " * " + qty +
+           ") + 1e-31 * (pg_catalog.abs(s.qty * s.price) + pg_catalog.abs(" + in + " * " + at +
+           ")) < cast(? as pg_catalog.numeric) * pg_catalog.abs(" + qty + ") then pg_catalog.trim_scale(" + quotient +
+           ") else stock_weighed_cost(s.qty, s.price, " + in + ", " + at + ", cast(? as pg_catalog.int4)) end";
+}
+
+std::string below_zero_allowed(const StoredLines& lines) {
+    return "(cast(? as pg_catalog.bool) or " + new_qty(lines) + " >= 0)";
+}
+
+}  // namespace
+
+long StockTable::weigh_in(const StoredLines& lines, int decimals, bool may_go_negative) {
+    const std::string qty = new_qty(lines);
+    const std::string sql = "update Tbatch_stock s set qty = pg_catalog.trim_scale(" + qty +
+                            "), price = " + weighed_cost(lines) + " from " + lines_of(lines) + " where " +
+                            own_lines(lines) + " and " + row_of(lines) + " and l.qty is not null and " +
+                            incoming_price(lines) + " is not null and s.qty is not null and s.price is not null and " +
+                            is_exact(qty) + " and " + below_zero_allowed(lines);
+    return host_.sqlca().execute(sql, {decimals, half_unit(decimals), decimals, decimals, lines.number, lines.depot_id,
+                                       may_go_negative ? "true" : "false"});
+}
+
+long StockTable::make_missing(const StoredLines& lines, const Value& remark) {
+    const std::string sql = "insert into Tbatch_stock (depot_id, batchno, product_id, qty, price, remark) select ?, " +
+                            batch_of(lines) + ", l.product_id, pg_catalog.trim_scale(" + incoming_qty(lines) +
+                            "), pg_catalog.trim_scale(" + incoming_price(lines) + "), ? from " + lines_of(lines) +
+                            " where " + own_lines(lines) + " and l.qty is not null and " + incoming_price(lines) +
+                            " is not null and not exists (select 1 from Tbatch_stock s where " + row_of(lines) + ")";
+    return host_.sqlca().execute(sql, {lines.depot_id, remark, lines.number, lines.depot_id});
+}
+
+std::optional<RefusedLine> StockTable::first_refused(const StoredLines& lines, bool may_go_negative, bool makes_rows) {
+    const std::string qty = new_qty(lines);
+    const std::string sql =
+        "select serial_no, product_id, batchno, refused from (select l.serial_no, l.product_id, " + batch_of(lines) +
+        " as batchno, case when l.qty is null or " + incoming_price(lines) +
+        " is null then 1 when s.product_id is null then case when cast(? as pg_catalog.bool) then 0 else 2 end "
+        "when s.qty is null then 3 when stock_digits(" +
+        qty + ") > 34 then 4 when not " + below_zero_allowed(lines) +
+        " then 5 when s.price is null then 6 else 0 end as refused from " + lines_of(lines) +
+        " left join Tbatch_stock s on " + row_of(lines) + " where " + own_lines(lines) +
+        ") checked where refused <> 0 order by serial_no limit 1";
+    const auto row = host_.sqlca().select_row(
+        sql, {makes_rows ? "true" : "false", may_go_negative ? "true" : "false", lines.depot_id, lines.number});
+    if (!row) return {};
+    return RefusedLine{(*row)[0], (*row)[1], (*row)[2], static_cast<Refused>((*row)[3].integer().value_or(0))};
+}
+
+void StockTable::expect(std::size_t written, std::size_t lines) {
+    if (written != lines) throw DatabaseError(std::string(unmet));
+}
+
+}  // namespace stockbook

@@ -7,6 +7,34 @@
 
 namespace stockbook {
 
+// Which row of the depot a stored line names.
+enum class LineBatch { own, pooled, pooled_unless_by_batch };
+
+// A document's stored lines as a statement in the database reads them, each naming a row of one depot, and the
+// figures by which it moves that row.
+struct StoredLines {
+    std::string_view table;
+    // The column of the document's number.
+    std::string_view document;
+    Value number;
+    Value depot_id;
+    LineBatch batch;
+    std::string_view price = "price";
+    // Where true the line's quantity goes out of the row, elsewhere into it.
+    bool taken_back = false;
+};
+
+// Why a rule refuses a stored line, in the order in which the rules are tried.
+enum class Refused { no_line_figures = 1, no_row, no_row_qty, too_many_digits, below_zero, no_row_price };
+
+// The first stored line that a rule refuses.
+struct RefusedLine {
+    Value serial_no;
+    Value product_id;
+    Value batchno;
+    Refused reason;
+};
+
 // Tbatch_stock in statements: a row, the rows of a pass, and what a pass has changed in them.
 class StockTable {
 public:
@@ -23,6 +51,18 @@ public:
     // With one statement for each kind of change. Every row that is changed was read under the lock, and is found
     // again by the row id that its reading gave.
     void write(const std::vector<PassRow>& rows);
+
+    // What the database does itself where its dialect `posts_in_database`. Each returns the number of lines whose
+    // rows it changed or made; a line that a rule refuses changes nothing.
+    // Weighs each line's holding into its row, as `Stock::add` and `Stock::reverse` do.
+    long weigh_in(const StoredLines& lines, int decimals, bool may_go_negative);
+    // Makes the row of each line that has none, valued at the line's price.
+    long make_missing(const StoredLines& lines, const Value& remark);
+    // The first line that one of the rules refuses, in the order of the lines. A missing row is refused only where it
+    // is not made.
+    std::optional<RefusedLine> first_refused(const StoredLines& lines, bool may_go_negative, bool makes_rows);
+    // Fails the work where a statement met other rows than the lines name: the lines have changed under it.
+    static void expect(std::size_t written, std::size_t lines);
 
 private:
     Host& host_;

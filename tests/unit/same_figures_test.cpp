@@ -1,0 +1,189 @@
+// The same random documents posted on SQLite, where the program works out every row, and on PostgreSQL, where the
+// server does: the stock rows, the lines, the headers, the log, the notices and the status line must come out the
+// same, text for text. The figures go to the edges of 34 digits, and the costs come near half a unit of their last
+// decimal, where an arithmetic of fewer digits or another rounding writes another figure.
+
+#include <random>
+
+#include "module/document/document_kind.h"
+#include "module/issue/issue.h"
+#include "module/receipt/receipt.h"
+#include "module/transfer/transfer.h"
+#include "unit/at_a_desk.h"
+
+namespace stockbook::test {
+namespace {
+
+// A figure's text as a clerk or another program may have stored it.
+class Figures {
+public:
+    explicit Figures(unsigned seed) : random_(seed) {}
+
+    int below(int limit) { return static_cast<int>(random_() % static_cast<unsigned>(limit)); }
+
+    std::string digits(int count) {
+        std::string text;
+        for (int each = 0; each < count; ++each) text += static_cast<char>('0' + below(10));
+        return text;
+    }
+
+    // Positive, of up to 34 significant digits, with some of them decimals.
+    std::string positive() {
+        const int all = below(4) == 0 ? 34 : 1 + below(below(2) == 0 ? 6 : 34);
+        const int decimals = below(std::min(all, 20) + 1);
+        std::string text = "1" + digits(all - 1);
+        if (decimals > 0) text.insert(text.size() - static_cast<std::size_t>(decimals), ".");
+        return text.front() == '.' ? "0" + text : text;
+    }
+
+    std::string any() {
+        switch (below(6)) {
+            case 0: return "0";
+            case 1: return "-" + positive();
+            default: return positive();
+        }
+    }
+
+private:
+    std::mt19937 random_;
+};
+
+// A stock row and a line of a document in one depot, on the same product.
+struct Case {
+    std::string held_qty;
+    std::string held_price;
+    bool has_row = true;
+    std::string qty;
+    std::string price;
+};
+
+// Rows whose weighted costs lie near half a cent, or are otherwise hard, beside rows drawn at random.
+Case drawn_case(Figures& figures) {
+    switch (figures.below(12)) {
+        // The program's quotient of 34 digits lies below the half cent, PostgreSQL's of 16 digits on it.
+        case 0: return {"0.0001", "12.3449", true, "249999998.9999", "12.345"};
+        // Exactly on a half cent, which goes away from zero.
+        case 1: return {"1", "2.004", true, "1", "2.006"};
+        // A hair beside a half cent, far beyond what 16 digits see.
+        case 2: return {"1", "2.004", true, "1.000000000000000000000000000001", "2.006"};
+        case 3: return {"-1", "2.004", true, "2.000000000000000000000000000001", "2.0045"};
+        // Quantities that sum to 0, and a row in the red.
+        case 4: return {"-" + std::to_string(1 + figures.below(9)), figures.positive(), true, "", figures.positive()};
+        // Products beyond 34 digits.
+        case 5:
+            return {"9" + figures.digits(20) + "." + figures.digits(13),
+                    "7" + figures.digits(15) + "." + figures.digits(18), true, figures.positive(),
+                    "3." + figures.digits(33)};
+        case 6: return {"", "", false, figures.positive(), figures.positive()};
+        case 7: return {figures.any(), "0", true, figures.positive(), "0"};
+        // A sum of 35 digits, which is refused, and rows that another program left without figures.
+        case 8: return {"1" + figures.digits(33), "1", true, "0.5", "1"};
+        case 9: return {"", figures.positive(), true, figures.positive(), figures.positive()};
+        case 10: return {figures.positive(), "", true, figures.positive(), figures.positive()};
+        default:
+            return {figures.any(), figures.any(), true, figures.positive(),
+                    figures.below(3) == 0 ? "0" : figures.positive()};
+    }
+}
+
+std::string literal(const std::string& text) {
+    return text.empty() ? "null" : "'" + text + "'";
+}
+
+class SameFigures : public testing::Test {
+protected:
+    std::unique_ptr<Hands> hands = make_plain_hands();
+    Desk sqlite{*hands};
+    Desk postgres{*hands, named_database()};
+    std::vector<Desk*> desks{&sqlite, &postgres};
+
+    void SetUp() override { ASSERT_TRUE(named_database()) << "run this with STOCKBOOK_DATABASE naming PostgreSQL"; }
+
+    void on_both(const std::string& sql) {
+        for (Desk* desk : desks) desk->sql(sql);
+    }
+
+    // What each database holds, every figure as the text that it stores.
+    static std::vector<std::string> books(Desk& desk, const DocumentKind& kind) {
+        std::vector<std::string> texts;
+        const std::string table(kind.table);
+        const auto add = [&](const std::string& sql) {
+            for (std::string& row : desk.sql(sql)) texts.push_back(std::move(row));
+        };
+        add("select depot_id, batchno, product_id, cast(qty as text), cast(price as text), product_no, "
+            "cast(validday_date as text), remark from Tbatch_stock order by depot_id, product_id, batchno");
+        add("select stat_flag, revision, oper_person from " + table);
+        add("select serial_no, product_id, batchno, cast(qty as text), cast(price as text)" +
+            std::string(&kind == &receipt ? "" : ", cast(cprice as text)") + " from " + table +
+            "_product order by serial_no");
+        add("select userid, module, action, ref_id, cast(amt as text) from Toperlog order by id");
+        return texts;
+    }
+
+    // Presses the button of the window on both, and compares what they said and what they hold.
+    void press_on_both(const DocumentKind& kind, bool cancelling, const std::string& about) {
+        std::vector<std::vector<std::string>> seen;
+        for (Desk* desk : desks) {
+            desk->said.clear();
+            desk->host().desktop().status("");
+            if (!cancelling) {
+                desk->open(kind.audit.name);
+                desk->click("cb_check");
+            } else {
+                desk->open(kind.list.name);
+                desk->query_all("cb_query");
+                desk->click("cb_modify");
+                desk->click("cb_red");
+            }
+            std::vector<std::string> outcome = desk->said;
+            outcome.push_back("status: " + desk->status());
+            for (std::string& text : books(*desk, kind)) outcome.push_back(std::move(text));
+            seen.push_back(std::move(outcome));
+            desk->close_all();
+        }
+        EXPECT_EQ(seen[0], seen[1]) << about;
+    }
+};
+
+TEST_F(SameFigures, ReceiptsAndTheirCancelledAudits) {
+    Figures figures(20240301);
+    for (int document = 0; document < 100; ++document) {
+        on_both(
+            "delete from Tbatch_stock; delete from Tinput; delete from Tinput_product; delete from Toperlog; "
+            "delete from Tproduct");
+        const bool may_go_negative = figures.below(3) == 0;
+        for (Desk* desk : desks) desk->host().globals().gb_allow_nill = may_go_negative;
+        const int lines = 1 + figures.below(5);
+        std::string about = "document " + std::to_string(document) + (may_go_negative ? ", below zero allowed" : "");
+        for (int line = 1; line <= lines; ++line) {
+            Case drawn = drawn_case(figures);
+            if (drawn.qty.empty()) drawn.qty = drawn.held_qty.substr(1);
+            const std::string product = "P" + std::to_string(line);
+            on_both("insert into Tproduct (product_id, name, aboutprice, useflag) values ('" + product +
+                    "', '螺丝', '0', 'y')");
+            if (drawn.has_row) {
+                on_both(
+                    "insert into Tbatch_stock (depot_id, batchno, product_id, qty, price) values ('01', "
+                    "'000000000000', '" +
+                    product + "', " + literal(drawn.held_qty) + ", " + literal(drawn.held_price) + ")");
+            }
+            on_both(
+                "insert into Tinput_product (input_id, serial_no, product_id, aboutprice, batchno, qty, price) "
+                "values ('KI1', " +
+                std::to_string(line) + ", '" + product + "', '0', '" + std::to_string(line) + "', " +
+                literal(drawn.qty) + ", " + literal(drawn.price) + ")");
+            about += "\n" + product + ": " + drawn.held_qty + " at " + drawn.held_price + ", in " + drawn.qty + " at " +
+                     drawn.price;
+        }
+        on_both(
+            "insert into Tinput (input_id, stat_flag, depot_id, depart_id, duty_person, oper_person, amt) values "
+            "('KI1', '0', '01', 'D1', '张三', '张三', '1')");
+        press_on_both(receipt, false, about);
+        if (sqlite.sql("select stat_flag from Tinput") == std::vector<std::string>{"1"}) {
+            press_on_both(receipt, true, about);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace stockbook::test
