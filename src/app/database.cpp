@@ -74,16 +74,10 @@ insert into Tsetting (name, value) values ('gi_price_num', '2'), ('gb_allow_nill
     ('gs_price_manager', '0'), ('gf_price_rate', '0'), ('gs_videopath', '');
 )";
 
-// What a posting on PostgreSQL cannot leave to the server's own arithmetic, worked out as `Decimal` does it. A weighted
+// What a posting on PostgreSQL cannot leave to the server's own arithmetic, worked out as `Decimal` does it: a weighted
 // cost takes each product to 34 significant digits, then their sum, then their quotient, halves away from zero, and
-// rounds that to the cost's decimals. A sum of quantities is exact when it has at most 34 significant digits. Every
-// name inside is the catalogue's, whatever the caller's search path.
+// rounds that to the cost's decimals. Every name inside is the catalogue's, whatever the caller's search path.
 constexpr std::string_view posting_functions = R"(
-create function stock_digits(figure pg_catalog.numeric) returns pg_catalog.int4
-language sql immutable strict parallel safe set search_path = pg_catalog as $$
-    select length(btrim(replace(abs(figure)::text, '.', ''), '0'))
-$$;
-
 create function stock_weighed_cost(held pg_catalog.numeric, cost pg_catalog.numeric, incoming pg_catalog.numeric,
     incoming_cost pg_catalog.numeric, decimals pg_catalog.int4) returns pg_catalog.numeric
 language plpgsql immutable strict parallel safe set search_path = pg_catalog as $$

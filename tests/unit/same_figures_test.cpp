@@ -5,7 +5,6 @@
 
 #include <random>
 
-#include "module/document/document_kind.h"
 #include "module/issue/issue.h"
 #include "module/receipt/receipt.h"
 #include "module/transfer/transfer.h"
@@ -113,7 +112,7 @@ protected:
         add("select depot_id, batchno, product_id, cast(qty as text), cast(price as text), product_no, "
             "cast(validday_date as text), remark from Tbatch_stock order by depot_id, product_id, batchno");
         add("select stat_flag, revision, oper_person from " + table);
-        add("select serial_no, product_id, batchno, cast(qty as text), cast(price as text)" +
+        add("select serial_no, product_id, batchno, product_no, cast(qty as text), cast(price as text)" +
             std::string(&kind == &receipt ? "" : ", cast(cprice as text)") + " from " + table +
             "_product order by serial_no");
         add("select userid, module, action, ref_id, cast(amt as text) from Toperlog order by id");
@@ -145,42 +144,60 @@ protected:
     }
 };
 
-TEST_F(SameFigures, ReceiptsAndTheirCancelledAudits) {
+// Each kind's documents in turn: lines of pooled products and of products kept by batch, with stock rows missing or
+// not, expiries on and off the calendar, below zero allowed or not; each document audited, and cancelled where that
+// went through.
+TEST_F(SameFigures, PostingsAndTheirCancelledAudits) {
     Figures figures(20240301);
-    for (int document = 0; document < 100; ++document) {
-        on_both(
-            "delete from Tbatch_stock; delete from Tinput; delete from Tinput_product; delete from Toperlog; "
-            "delete from Tproduct");
-        const bool may_go_negative = figures.below(3) == 0;
-        for (Desk* desk : desks) desk->host().globals().gb_allow_nill = may_go_negative;
-        const int lines = 1 + figures.below(5);
-        std::string about = "document " + std::to_string(document) + (may_go_negative ? ", below zero allowed" : "");
-        for (int line = 1; line <= lines; ++line) {
-            Case drawn = drawn_case(figures);
-            if (drawn.qty.empty()) drawn.qty = drawn.held_qty.substr(1);
-            const std::string product = "P" + std::to_string(line);
-            on_both("insert into Tproduct (product_id, name, aboutprice, useflag) values ('" + product +
-                    "', '螺丝', '0', 'y')");
-            if (drawn.has_row) {
-                on_both(
-                    "insert into Tbatch_stock (depot_id, batchno, product_id, qty, price) values ('01', "
-                    "'000000000000', '" +
-                    product + "', " + literal(drawn.held_qty) + ", " + literal(drawn.held_price) + ")");
+    for (const DocumentKind* kind : {&receipt, &issue, &transfer}) {
+        const std::string table(kind->table);
+        const std::string key(kind->key);
+        const bool outgoing = kind != &receipt;
+        for (int document = 0; document < 80; ++document) {
+            on_both("delete from Tbatch_stock; delete from " + table + "; delete from " + table +
+                    "_product; delete from Toperlog; delete from Tproduct");
+            const bool may_go_negative = figures.below(3) == 0;
+            for (Desk* desk : desks) desk->host().globals().gb_allow_nill = may_go_negative;
+            std::string about = std::string(kind->module) + " document " + std::to_string(document) +
+                                (may_go_negative ? ", below zero allowed" : "");
+            const int lines = 1 + figures.below(5);
+            for (int line = 1; line <= lines; ++line) {
+                const std::string product = "P" + std::to_string(line);
+                const bool by_batch = outgoing && figures.below(4) == 0;
+                const std::string batch = by_batch ? "B" + std::to_string(line) : "000000000000";
+                const char* shelf_lives[] = {"null", "30", "4000000"};
+                on_both("insert into Tproduct (product_id, name, aboutprice, useflag, valid_day) values ('" + product +
+                        "', '螺丝', '" + (by_batch ? "1" : "0") + "', 'y', " + shelf_lives[figures.below(3)] + ")");
+                Case drawn = drawn_case(figures);
+                if (drawn.qty.empty()) drawn.qty = drawn.held_qty.substr(1);
+                const auto row = [&](const std::string& depot, const std::string& qty, const std::string& price) {
+                    on_both("insert into Tbatch_stock (depot_id, batchno, product_id, qty, price) values ('" + depot +
+                            "', '" + batch + "', '" + product + "', " + literal(qty) + ", " + literal(price) + ")");
+                };
+                // The row that the audit weighs: a receipt's, or a transfer's destination; an issue's is its source.
+                if (drawn.has_row) row(kind == &transfer ? "02" : "01", drawn.held_qty, drawn.held_price);
+                if (kind == &transfer && figures.below(5) != 0) {
+                    row("01", figures.below(3) == 0 ? figures.any() : "1" + figures.digits(12), figures.positive());
+                }
+                const std::string cost =
+                    outgoing ? ", " + literal(figures.below(4) == 0 ? "" : figures.positive()) : "";
+                on_both("insert into " + table + "_product (" + key +
+                        ", serial_no, product_id, aboutprice, batchno, product_no, product_date, qty, price" +
+                        (outgoing ? ", cprice" : "") + ") values ('K1', " + std::to_string(line) + ", '" + product +
+                        "', '" + (by_batch ? "1" : "0") + "', '" + (outgoing ? batch : std::to_string(line)) + "', 'N" +
+                        std::to_string(line) + "', '2024-01-0" + std::to_string(line) + "', " + literal(drawn.qty) +
+                        ", " + literal(drawn.price) + cost + ")");
+                about += "\n" + product + (by_batch ? " by batch" : "") + ": " + drawn.held_qty + " at " +
+                         drawn.held_price + ", moved " + drawn.qty + " at " + drawn.price;
             }
-            on_both(
-                "insert into Tinput_product (input_id, serial_no, product_id, aboutprice, batchno, qty, price) "
-                "values ('KI1', " +
-                std::to_string(line) + ", '" + product + "', '0', '" + std::to_string(line) + "', " +
-                literal(drawn.qty) + ", " + literal(drawn.price) + ")");
-            about += "\n" + product + ": " + drawn.held_qty + " at " + drawn.held_price + ", in " + drawn.qty + " at " +
-                     drawn.price;
-        }
-        on_both(
-            "insert into Tinput (input_id, stat_flag, depot_id, depart_id, duty_person, oper_person, amt) values "
-            "('KI1', '0', '01', 'D1', '张三', '张三', '1')");
-        press_on_both(receipt, false, about);
-        if (sqlite.sql("select stat_flag from Tinput") == std::vector<std::string>{"1"}) {
-            press_on_both(receipt, true, about);
+            on_both("insert into " + table + " (" + key + ", stat_flag, " +
+                    (kind == &transfer ? "sdepot_id, ddepot_id" : "depot_id, depart_id") +
+                    ", duty_person, oper_person, amt) values ('K1', '0', " +
+                    (kind == &transfer ? "'01', '02'" : "'01', 'D1'") + ", '张三', '张三', '1')");
+            press_on_both(*kind, false, about);
+            if (sqlite.sql("select stat_flag from " + table) == std::vector<std::string>{"1"}) {
+                press_on_both(*kind, true, about);
+            }
         }
     }
 }

@@ -9,6 +9,12 @@ constexpr std::string_view no_figures = "数量或价格为空，无法计算库
 constexpr std::string_view no_qty = "库存数量为空，无法计算库存";
 constexpr std::string_view too_many_digits = "库存数量的位数过多，无法精确计算";
 
+constexpr std::string_view shortage_notice = "库存数量不足！";
+
+std::string out_of_calendar(const Value& product_id) {
+    return "产品 " + product_id.text() + " 的有效期超出了日期的范围";
+}
+
 std::string no_row(const Value& product_id, const Value& batchno) {
     return "库存中没有产品 " + product_id.text() + " 的批次 " + batchno.text();
 }
@@ -92,7 +98,7 @@ Value Stock::take_out(const StockKey& key, Holding outgoing, const Origin& origi
         return outgoing.price;
     }
     const Decimal left = sum(held.figures->qty, -outgoing.qty);
-    if (left < 0 && !may_go_negative) throw StepFailure("库存数量不足！", shortage.cursor);
+    if (left < 0 && !may_go_negative) throw StepFailure(std::string(shortage_notice), shortage.cursor);
     held.figures->qty = left;
     held.widen(Change::qty);
     return held.figures->price;
@@ -123,28 +129,50 @@ Holding Stock::holding(const Value& qty, const Value& price) {
 }
 
 // The rules are tried on every line before any row is written, so that each line meets its row as it was.
-void Stock::add_stored(const StoredLines& lines, std::size_t count, const Value& remark) {
-    if (const auto refused = table_.first_refused(lines, true, true)) refuse(*refused, {});
-    auto done = static_cast<std::size_t>(table_.weigh_in(lines, host_.globals().gi_price_num, true));
-    if (done < count) done += static_cast<std::size_t>(table_.make_missing(lines, remark));
+void Stock::add_stored(const StoredLines& lines, std::size_t count, const Value& remark, bool with_origin) {
+    const MoveRules rules{.makes_rows = true, .made_with_origin = with_origin};
+    if (const auto refused = table_.first_refused(lines, rules)) refuse(*refused, {});
+    auto done = static_cast<std::size_t>(table_.move(lines, rules, host_.globals().gi_price_num));
+    if (done < count) done += static_cast<std::size_t>(table_.make_missing(lines, rules, remark));
     table_.expect(done, count);
 }
 
-void Stock::reverse_stored(const StoredLines& lines, std::size_t count, std::string_view negative_notice) {
+void Stock::take_out_stored(const StoredLines& lines, std::size_t count, const Value& remark,
+                            const std::function<Shortage(const Value& serial_no)>& shortage,
+                            const std::function<void(const Value& serial_no, Value cost)>& written) {
     const bool may_go_negative = host_.globals().gb_allow_nill;
-    if (const auto refused = table_.first_refused(lines, may_go_negative, false)) refuse(*refused, negative_notice);
-    table_.expect(static_cast<std::size_t>(table_.weigh_in(lines, host_.globals().gi_price_num, may_go_negative)),
-                  count);
+    const MoveRules rules{
+        .makes_rows = may_go_negative, .made_with_origin = true, .keeps_above_zero = !may_go_negative, .weighs = false};
+    if (const auto refused = table_.first_refused(lines, rules)) refuse(*refused, {}, shortage);
+    auto done = static_cast<std::size_t>(table_.move(lines, rules, host_.globals().gi_price_num));
+    if (done < count) done += static_cast<std::size_t>(table_.make_missing(lines, rules, remark));
+    table_.expect(done, count);
+    table_.write_costs(lines, written);
 }
 
-void Stock::refuse(const RefusedLine& line, std::string_view negative_notice) {
+void Stock::reverse_stored(const StoredLines& lines, std::size_t count, std::string_view negative_notice) {
+    const MoveRules rules{.keeps_above_zero = !host_.globals().gb_allow_nill};
+    if (const auto refused = table_.first_refused(lines, rules)) refuse(*refused, negative_notice);
+    table_.expect(static_cast<std::size_t>(table_.move(lines, rules, host_.globals().gi_price_num)), count);
+}
+
+void Stock::refuse(const RefusedLine& line, std::string_view negative_notice,
+                   const std::function<Shortage(const Value& serial_no)>& shortage) {
     switch (line.reason) {
         case Refused::no_line_figures:
         case Refused::no_row_price: fail(std::string(no_figures));
-        case Refused::no_row: fail(no_row(line.product_id, line.batchno));
+        case Refused::no_row:
+            if (shortage) {
+                const Shortage told = shortage(line.serial_no);
+                throw StepFailure(told.no_row_notice(), told.cursor);
+            }
+            fail(no_row(line.product_id, line.batchno));
+        case Refused::bad_expiry: fail(out_of_calendar(line.product_id));
         case Refused::no_row_qty: fail(std::string(no_qty));
         case Refused::too_many_digits: fail(std::string(too_many_digits));
-        case Refused::below_zero: throw StepFailure(std::string(negative_notice));
+        case Refused::below_zero:
+            if (shortage) throw StepFailure(std::string(shortage_notice), shortage(line.serial_no).cursor);
+            throw StepFailure(std::string(negative_notice));
     }
     throw DatabaseError("库存的规则无法识别");
 }
@@ -194,7 +222,7 @@ Value Stock::expiry(const StockKey& key, const Origin& origin) {
     const auto shelf_life = shelf_life_value.integer();
     if (!shelf_life) return {};
     const auto last_day = origin.product_date->plus_days(*shelf_life);
-    if (!last_day) fail("产品 " + key.product_id.text() + " 的有效期超出了日期的范围");
+    if (!last_day) fail(out_of_calendar(key.product_id));
     return DateTime{*last_day};
 }
 

@@ -58,8 +58,15 @@ public:
 
     // Whether this database posts a document by statements over its stored lines, rather than by a pass.
     bool posts_in_database() const { return host_.sqlca().connection().dialect().posts_in_database; }
-    // `add` for each of so many stored lines: the rows that are missing are made with the remark alone.
-    void add_stored(const StoredLines& lines, std::size_t count, const Value& remark);
+    // `add` for each of so many stored lines. The rows that are missing are made with the remark, and with the line's
+    // product number and expiry where `with_origin`, unless the line's batch is pooled.
+    void add_stored(const StoredLines& lines, std::size_t count, const Value& remark, bool with_origin);
+    // `take_out` for each of so many stored lines, with the rows made where stock may go below zero, and the lines
+    // given their rows' costs; `written` is handed each line that this changes. A refused line's serial number tells
+    // the shortage.
+    void take_out_stored(const StoredLines& lines, std::size_t count, const Value& remark,
+                         const std::function<Shortage(const Value& serial_no)>& shortage,
+                         const std::function<void(const Value& serial_no, Value cost)>& written);
     // `reverse` for each of so many stored lines.
     void reverse_stored(const StoredLines& lines, std::size_t count, std::string_view negative_notice);
 
@@ -68,8 +75,9 @@ public:
 
 private:
     [[noreturn]] void fail(std::string reason);
-    // Refuses the line as the pass would have refused it.
-    [[noreturn]] void refuse(const RefusedLine& line, std::string_view negative_notice);
+    // Refuses the line as the pass would have refused it: taking out, where there is a shortage to tell.
+    [[noreturn]] void refuse(const RefusedLine& line, std::string_view negative_notice,
+                             const std::function<Shortage(const Value& serial_no)>& shortage = {});
     Decimal sum(const std::optional<Decimal>& held, Decimal change);
     void weigh_in(PassRow& held, Holding incoming);
     void make(PassRow& row, Holding figures, const Origin& origin);

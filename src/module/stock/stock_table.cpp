@@ -204,9 +204,10 @@ std::string new_qty(const StoredLines& lines) {
     return "(s.qty + " + incoming_qty(lines) + ")";
 }
 
-// Exact where the sum's text shows at most 34 digits; a longer text may still hold no more significant digits.
+// Exact where it has at most 34 significant digits, as the decimal library keeps them.
 std::string is_exact(const std::string& sum) {
-    return "(pg_catalog.length(pg_catalog.abs(" + sum + ")::pg_catalog.text) <= 34 or stock_digits(" + sum + ") <= 34)";
+    return "pg_catalog.length(pg_catalog.btrim(pg_catalog.replace(pg_catalog.abs(" + sum +
+           ")::pg_catalog.text, '.', ''), '0')) <= 34";
 }
 
 // Half a unit of the last decimal that a cost keeps.
@@ -230,47 +231,100 @@ std::string weighed_cost(const StoredLines& lines) {
            ") else stock_weighed_cost(s.qty, s.price, " + in + ", " + at + ", cast(? as pg_catalog.int4)) end";
 }
 
-std::string below_zero_allowed(const StoredLines& lines) {
+std::string flag(bool set) {
+    return set ? "true" : "false";
+}
+
+// Where the rules let the row fall below zero, or it does not.
+std::string stays_allowed(const StoredLines& lines) {
     return "(cast(? as pg_catalog.bool) or " + new_qty(lines) + " >= 0)";
+}
+
+std::string product_no_of(const StoredLines& lines, const MoveRules& rules) {
+    if (!rules.made_with_origin) return "null";
+    return lines.batch == LineBatch::pooled_unless_by_batch
+               ? "case when l.aboutprice = '0' then null else l.product_no end"
+               : "l.product_no";
+}
+
+// The last day of a made row's batch: its production date and its product's shelf life, on the calendar or NULL.
+std::string expiry_of(const StoredLines& lines, const MoveRules& rules) {
+    if (!rules.made_with_origin) return "null";
+    const std::string pooled = lines.batch == LineBatch::pooled_unless_by_batch ? "l.aboutprice = '0' or " : "";
+    return "case when " + pooled +
+           "l.product_date is null or p.valid_day is null then null when p.valid_day between -3652059 and 3652059 "
+           "then l.product_date + cast(p.valid_day as pg_catalog.int4) end";
+}
+
+std::string with_shelf_lives() {
+    return " left join Tproduct p on p.product_id = l.product_id";
 }
 
 }  // namespace
 
-long StockTable::weigh_in(const StoredLines& lines, int decimals, bool may_go_negative) {
+std::optional<RefusedLine> StockTable::first_refused(const StoredLines& lines, const MoveRules& rules) {
     const std::string qty = new_qty(lines);
-    const std::string sql = "update Tbatch_stock s set qty = pg_catalog.trim_scale(" + qty +
-                            "), price = " + weighed_cost(lines) + " from " + lines_of(lines) + " where " +
-                            own_lines(lines) + " and " + row_of(lines) + " and l.qty is not null and " +
-                            incoming_price(lines) + " is not null and s.qty is not null and s.price is not null and " +
-                            is_exact(qty) + " and " + below_zero_allowed(lines);
-    return host_.sqlca().execute(sql, {decimals, half_unit(decimals), decimals, decimals, lines.number, lines.depot_id,
-                                       may_go_negative ? "true" : "false"});
+    const std::string expiry = expiry_of(lines, rules);
+    std::string made = "2";
+    if (rules.makes_rows) {
+        const std::string by_batch =
+            lines.batch == LineBatch::pooled_unless_by_batch ? " and l.aboutprice is distinct from '0'" : "";
+        made = rules.made_with_origin ? "case when l.product_date is not null and p.valid_day is not null" + by_batch +
+                                            " and not coalesce(" + expiry +
+                                            " between '0001-01-01' and '9999-12-31', false) then 3 else 0 end"
+                                      : "0";
+    }
+    const std::string sql = "select serial_no, product_id, batchno, refused from (select l.serial_no, l.product_id, " +
+                            batch_of(lines) + " as batchno, case when l.qty is null or " + incoming_price(lines) +
+                            " is null then 1 when s.product_id is null then " + made +
+                            " when s.qty is null then 4 when not " + is_exact(qty) + " then 5 when not " +
+                            stays_allowed(lines) + " then 6 " + (rules.weighs ? "when s.price is null then 7 " : "") +
+                            "else 0 end as refused from " + lines_of(lines) + " left join Tbatch_stock s on " +
+                            row_of(lines) + (rules.made_with_origin ? with_shelf_lives() : "") + " where " +
+                            own_lines(lines) + ") checked where refused <> 0 order by serial_no limit 1";
+    const auto row = host_.sqlca().select_row(sql, {flag(!rules.keeps_above_zero), lines.depot_id, lines.number});
+    if (!row) return {};
+    return RefusedLine{(*row)[0], (*row)[1], (*row)[2], static_cast<Refused>((*row)[3].integer().value_or(0))};
 }
 
-long StockTable::make_missing(const StoredLines& lines, const Value& remark) {
-    const std::string sql = "insert into Tbatch_stock (depot_id, batchno, product_id, qty, price, remark) select ?, " +
-                            batch_of(lines) + ", l.product_id, pg_catalog.trim_scale(" + incoming_qty(lines) +
-                            "), pg_catalog.trim_scale(" + incoming_price(lines) + "), ? from " + lines_of(lines) +
-                            " where " + own_lines(lines) + " and l.qty is not null and " + incoming_price(lines) +
-                            " is not null and not exists (select 1 from Tbatch_stock s where " + row_of(lines) + ")";
+long StockTable::move(const StoredLines& lines, const MoveRules& rules, int decimals) {
+    const std::string qty = new_qty(lines);
+    Record arguments;
+    std::string set = "qty = pg_catalog.trim_scale(" + qty + ")";
+    if (rules.weighs) {
+        set += ", price = " + weighed_cost(lines);
+        arguments = {decimals, half_unit(decimals), decimals, decimals};
+    }
+    const std::string sql = "update Tbatch_stock s set " + set + " from " + lines_of(lines) + " where " +
+                            own_lines(lines) + " and " + row_of(lines) + " and l.qty is not null and " +
+                            incoming_price(lines) + " is not null and s.qty is not null and " +
+                            (rules.weighs ? "s.price is not null and " : "") + is_exact(qty) + " and " +
+                            stays_allowed(lines);
+    for (const Value& each : {lines.number, lines.depot_id, Value(flag(!rules.keeps_above_zero))}) {
+        arguments.push_back(each);
+    }
+    return host_.sqlca().execute(sql, arguments);
+}
+
+long StockTable::make_missing(const StoredLines& lines, const MoveRules& rules, const Value& remark) {
+    const std::string sql =
+        "insert into Tbatch_stock (depot_id, batchno, product_id, qty, price, product_no, "
+        "validday_date, remark) select ?, " +
+        batch_of(lines) + ", l.product_id, pg_catalog.trim_scale(" + incoming_qty(lines) + "), pg_catalog.trim_scale(" +
+        incoming_price(lines) + "), " + product_no_of(lines, rules) + ", " + expiry_of(lines, rules) + ", ? from " +
+        lines_of(lines) + (rules.made_with_origin ? with_shelf_lives() : "") + " where " + own_lines(lines) +
+        " and l.qty is not null and " + incoming_price(lines) +
+        " is not null and not exists (select 1 from Tbatch_stock s where " + row_of(lines) + ")";
     return host_.sqlca().execute(sql, {lines.depot_id, remark, lines.number, lines.depot_id});
 }
 
-std::optional<RefusedLine> StockTable::first_refused(const StoredLines& lines, bool may_go_negative, bool makes_rows) {
-    const std::string qty = new_qty(lines);
-    const std::string sql =
-        "select serial_no, product_id, batchno, refused from (select l.serial_no, l.product_id, " + batch_of(lines) +
-        " as batchno, case when l.qty is null or " + incoming_price(lines) +
-        " is null then 1 when s.product_id is null then case when cast(? as pg_catalog.bool) then 0 else 2 end "
-        "when s.qty is null then 3 when stock_digits(" +
-        qty + ") > 34 then 4 when not " + below_zero_allowed(lines) +
-        " then 5 when s.price is null then 6 else 0 end as refused from " + lines_of(lines) +
-        " left join Tbatch_stock s on " + row_of(lines) + " where " + own_lines(lines) +
-        ") checked where refused <> 0 order by serial_no limit 1";
-    const auto row = host_.sqlca().select_row(
-        sql, {makes_rows ? "true" : "false", may_go_negative ? "true" : "false", lines.depot_id, lines.number});
-    if (!row) return {};
-    return RefusedLine{(*row)[0], (*row)[1], (*row)[2], static_cast<Refused>((*row)[3].integer().value_or(0))};
+void StockTable::write_costs(const StoredLines& lines,
+                             const std::function<void(const Value& serial_no, Value cost)>& written) {
+    const std::string sql = "update " + lines_of(lines) +
+                            " set cprice = pg_catalog.trim_scale(s.price) from Tbatch_stock s where " +
+                            own_lines(lines) + " and " + row_of(lines) +
+                            " and l.cprice is distinct from s.price returning l.serial_no, l.cprice";
+    host_.sqlca().select(sql, {lines.number, lines.depot_id}, [&](Record& row) { written(row[0], std::move(row[1])); });
 }
 
 void StockTable::expect(std::size_t written, std::size_t lines) {

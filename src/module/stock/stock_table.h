@@ -24,8 +24,20 @@ struct StoredLines {
     bool taken_back = false;
 };
 
+// What the rules of a move over stored lines ask of each line's row.
+struct MoveRules {
+    // A missing row is made, and not refused.
+    bool makes_rows = false;
+    // A row that is made takes the line's product number and expiry, unless its batch is pooled.
+    bool made_with_origin = false;
+    // A row may not fall below zero.
+    bool keeps_above_zero = false;
+    // The row's cost is weighed, and needs the row's price.
+    bool weighs = true;
+};
+
 // Why a rule refuses a stored line, in the order in which the rules are tried.
-enum class Refused { no_line_figures = 1, no_row, no_row_qty, too_many_digits, below_zero, no_row_price };
+enum class Refused { no_line_figures = 1, no_row, bad_expiry, no_row_qty, too_many_digits, below_zero, no_row_price };
 
 // The first stored line that a rule refuses.
 struct RefusedLine {
@@ -54,13 +66,14 @@ public:
 
     // What the database does itself where its dialect `posts_in_database`. Each returns the number of lines whose
     // rows it changed or made; a line that a rule refuses changes nothing.
-    // Weighs each line's holding into its row, as `Stock::add` and `Stock::reverse` do.
-    long weigh_in(const StoredLines& lines, int decimals, bool may_go_negative);
+    // The first line that one of the rules refuses, in the order of the lines.
+    std::optional<RefusedLine> first_refused(const StoredLines& lines, const MoveRules& rules);
+    // Moves each line's quantity into or out of its row, and weighs the cost where the rules do.
+    long move(const StoredLines& lines, const MoveRules& rules, int decimals);
     // Makes the row of each line that has none, valued at the line's price.
-    long make_missing(const StoredLines& lines, const Value& remark);
-    // The first line that one of the rules refuses, in the order of the lines. A missing row is refused only where it
-    // is not made.
-    std::optional<RefusedLine> first_refused(const StoredLines& lines, bool may_go_negative, bool makes_rows);
+    long make_missing(const StoredLines& lines, const MoveRules& rules, const Value& remark);
+    // Gives each line the cost of its row where it holds another, and hands over the lines so written, with the cost.
+    void write_costs(const StoredLines& lines, const std::function<void(const Value& serial_no, Value cost)>& written);
     // Fails the work where a statement met other rows than the lines name: the lines have changed under it.
     static void expect(std::size_t written, std::size_t lines);
 
