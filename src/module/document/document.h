@@ -73,6 +73,8 @@ public:
 
     // Whether a depot that the header names, on screen or as stored, may not be used now.
     bool names_locked_depot() const;
+    // Locks the stored header until the unit of work ends, and tells whether it is stored as the window last read it.
+    bool lock_header_as_read();
     // Locks the header's depots until the unit of work ends, and tests them again.
     virtual void lock_depots();
     virtual bool saves_under_lock() const { return false; }
@@ -126,8 +128,6 @@ protected:
     // stored as they stand, in their order, each names a row of its own as `row_of` has it, and the header, which
     // this locks, is stored as the window last read it. Elsewhere `post_lines` posts the lines on screen.
     bool posts_stored_lines(const std::function<StockKey(const RowRef& line)>& row_of);
-    // Locks the stored header until the unit of work ends, and tells whether it is stored as the window last read it.
-    bool lock_header_as_read();
     StoredLines stored_lines(Value depot_id, LineBatch batch) const;
 
     // Nothing, too, when the look-up fails.
