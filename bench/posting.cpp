@@ -107,7 +107,9 @@ public:
             bench_.rounds(), [&] { return by_program(large); }, [&] { return by_floor(large); });
         const auto [program_most, floor_most] = in_turn(
             3, [&] { return by_program(most); }, [&] { return by_floor(most); });
-        report(name + ", 20,000 lines", program, floor, "floor", 1.4);
+        // Every posting on PostgreSQL is done where the rows are; on SQLite the cancelled receipt reads nothing twice.
+        const bool held_close = bench_.on_postgres || (cancelling_ && &kind_ == &receipt);
+        report(name + ", 20,000 lines", program, floor, "floor", held_close ? 1.3 : 1.4);
         report(name + ", 100,000 lines", program_most, floor_most, "floor", 0);
         report_growth(name + ", growth to 100,000", program_most, program, floor_most, floor, 1.1);
     }

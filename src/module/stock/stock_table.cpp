@@ -204,10 +204,12 @@ std::string new_qty(const StoredLines& lines) {
     return "(s.qty + " + incoming_qty(lines) + ")";
 }
 
-// Exact where it has at most 34 significant digits, as the decimal library keeps them.
+// Exact where it has at most 34 significant digits, as the decimal library keeps them; most sums are seen to have
+// fewer without being written out.
 std::string is_exact(const std::string& sum) {
-    return "pg_catalog.length(pg_catalog.btrim(pg_catalog.replace(pg_catalog.abs(" + sum +
-           ")::pg_catalog.text, '.', ''), '0')) <= 34";
+    return "(pg_catalog.scale(" + sum + ") <= 16 and pg_catalog.abs(" + sum +
+           ") < 1e17 or pg_catalog.length(pg_catalog.btrim(pg_catalog.replace(pg_catalog.abs(" + sum +
+           ")::pg_catalog.text, '.', ''), '0')) <= 34)";
 }
 
 // Half a unit of the last decimal that a cost keeps.
