@@ -128,28 +128,39 @@ Holding Stock::holding(const Value& qty, const Value& price) {
     return {*qty.decimal(), *price.decimal()};
 }
 
-// The rules are tried on every line before any row is written, so that each line meets its row as it was.
-void Stock::add_stored(const StoredLines& lines, std::size_t count, const Value& remark, bool with_origin) {
-    const MoveRules rules{.makes_rows = true, .made_with_origin = with_origin};
-    if (const auto refused = table_.first_refused(lines, rules)) refuse(*refused, {});
+// An audit seldom meets a rule that refuses a line, so it writes first, every statement leaving the refused lines'
+// rows alone, and only where they met fewer lines than there are does it undo that and look for the line, so that
+// the line meets its row as it was.
+void Stock::post_stored(const StoredLines& lines, const MoveRules& rules, std::size_t count, const Value& remark,
+                        const std::function<Shortage(const Value& serial_no)>& shortage) {
+    Transaction& sqlca = host_.sqlca();
+    sqlca.execute("savepoint stored_lines");
     auto done = static_cast<std::size_t>(table_.move(lines, rules, host_.globals().gi_price_num));
-    if (done < count) done += static_cast<std::size_t>(table_.make_missing(lines, rules, remark));
+    if (done < count && rules.makes_rows) done += static_cast<std::size_t>(table_.make_missing(lines, rules, remark));
+    if (done == count) return;
+    sqlca.execute("rollback to savepoint stored_lines");
+    if (const auto refused = table_.first_refused(lines, rules)) refuse(*refused, {}, shortage);
     table_.expect(done, count);
+}
+
+void Stock::add_stored(const StoredLines& lines, std::size_t count, const Value& remark, bool with_origin) {
+    post_stored(lines, {.makes_rows = true, .made_with_origin = with_origin}, count, remark, {});
 }
 
 void Stock::take_out_stored(const StoredLines& lines, std::size_t count, const Value& remark,
                             const std::function<Shortage(const Value& serial_no)>& shortage,
                             const std::function<void(const Value& serial_no, Value cost)>& written) {
     const bool may_go_negative = host_.globals().gb_allow_nill;
-    const MoveRules rules{
-        .makes_rows = may_go_negative, .made_with_origin = true, .keeps_above_zero = !may_go_negative, .weighs = false};
-    if (const auto refused = table_.first_refused(lines, rules)) refuse(*refused, {}, shortage);
-    auto done = static_cast<std::size_t>(table_.move(lines, rules, host_.globals().gi_price_num));
-    if (done < count) done += static_cast<std::size_t>(table_.make_missing(lines, rules, remark));
-    table_.expect(done, count);
+    post_stored(lines,
+                {.makes_rows = may_go_negative,
+                 .made_with_origin = true,
+                 .keeps_above_zero = !may_go_negative,
+                 .weighs = false},
+                count, remark, shortage);
     table_.write_costs(lines, written);
 }
 
+// A cancelled audit is refused more often, where the goods have gone out since, so it tries the rules first.
 void Stock::reverse_stored(const StoredLines& lines, std::size_t count, std::string_view negative_notice) {
     const MoveRules rules{.keeps_above_zero = !host_.globals().gb_allow_nill};
     if (const auto refused = table_.first_refused(lines, rules)) refuse(*refused, negative_notice);

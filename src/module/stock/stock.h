@@ -75,6 +75,8 @@ public:
 
 private:
     [[noreturn]] void fail(std::string reason);
+    void post_stored(const StoredLines& lines, const MoveRules& rules, std::size_t count, const Value& remark,
+                     const std::function<Shortage(const Value& serial_no)>& shortage);
     // Refuses the line as the pass would have refused it: taking out, where there is a shortage to tell.
     [[noreturn]] void refuse(const RefusedLine& line, std::string_view negative_notice,
                              const std::function<Shortage(const Value& serial_no)>& shortage = {});

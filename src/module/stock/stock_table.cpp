@@ -258,6 +258,15 @@ std::string expiry_of(const StoredLines& lines, const MoveRules& rules) {
            "then l.product_date + cast(p.valid_day as pg_catalog.int4) end";
 }
 
+// Where a made row's expiry would fall off the calendar, as the program's dates have it.
+std::string expiry_off_calendar(const StoredLines& lines, const MoveRules& rules) {
+    if (!rules.made_with_origin) return "false";
+    const std::string by_batch =
+        lines.batch == LineBatch::pooled_unless_by_batch ? " and l.aboutprice is distinct from '0'" : "";
+    return "(l.product_date is not null and p.valid_day is not null" + by_batch + " and not coalesce(" +
+           expiry_of(lines, rules) + " between '0001-01-01' and '9999-12-31', false))";
+}
+
 std::string with_shelf_lives() {
     return " left join Tproduct p on p.product_id = l.product_id";
 }
@@ -266,16 +275,8 @@ std::string with_shelf_lives() {
 
 std::optional<RefusedLine> StockTable::first_refused(const StoredLines& lines, const MoveRules& rules) {
     const std::string qty = new_qty(lines);
-    const std::string expiry = expiry_of(lines, rules);
-    std::string made = "2";
-    if (rules.makes_rows) {
-        const std::string by_batch =
-            lines.batch == LineBatch::pooled_unless_by_batch ? " and l.aboutprice is distinct from '0'" : "";
-        made = rules.made_with_origin ? "case when l.product_date is not null and p.valid_day is not null" + by_batch +
-                                            " and not coalesce(" + expiry +
-                                            " between '0001-01-01' and '9999-12-31', false) then 3 else 0 end"
-                                      : "0";
-    }
+    const std::string made =
+        rules.makes_rows ? "case when " + expiry_off_calendar(lines, rules) + " then 3 else 0 end" : "2";
     const std::string sql = "select serial_no, product_id, batchno, refused from (select l.serial_no, l.product_id, " +
                             batch_of(lines) + " as batchno, case when l.qty is null or " + incoming_price(lines) +
                             " is null then 1 when s.product_id is null then " + made +
@@ -315,8 +316,9 @@ long StockTable::make_missing(const StoredLines& lines, const MoveRules& rules, 
         batch_of(lines) + ", l.product_id, pg_catalog.trim_scale(" + incoming_qty(lines) + "), pg_catalog.trim_scale(" +
         incoming_price(lines) + "), " + product_no_of(lines, rules) + ", " + expiry_of(lines, rules) + ", ? from " +
         lines_of(lines) + (rules.made_with_origin ? with_shelf_lives() : "") + " where " + own_lines(lines) +
-        " and l.qty is not null and " + incoming_price(lines) +
-        " is not null and not exists (select 1 from Tbatch_stock s where " + row_of(lines) + ")";
+        " and l.qty is not null and " + incoming_price(lines) + " is not null and not " +
+        expiry_off_calendar(lines, rules) + " and not exists (select 1 from Tbatch_stock s where " + row_of(lines) +
+        ")";
     return host_.sqlca().execute(sql, {lines.depot_id, remark, lines.number, lines.depot_id});
 }
 
