@@ -7,6 +7,7 @@
 
 #include "module/issue/issue.h"
 #include "module/receipt/receipt.h"
+#include "module/stocktake/stocktake.h"
 #include "module/transfer/transfer.h"
 #include "unit/at_a_desk.h"
 
@@ -112,8 +113,16 @@ protected:
         add("select depot_id, batchno, product_id, cast(qty as text), cast(price as text), product_no, "
             "cast(validday_date as text), remark from Tbatch_stock order by depot_id, product_id, batchno");
         add("select stat_flag, revision, oper_person from " + table);
-        add("select serial_no, product_id, batchno, product_no, cast(qty as text), cast(price as text)" +
-            std::string(&kind == &receipt ? "" : ", cast(cprice as text)") + " from " + table +
+        const std::string figures = &kind == &stocktake ? "accountqty, oprice, realqty, nprice"
+                                    : &kind == &receipt ? "qty, price"
+                                                        : "qty, price, cprice";
+        std::string cast_figures;
+        for (std::size_t at = 0; at < figures.size();) {
+            const std::size_t end = std::min(figures.find(", ", at), figures.size());
+            cast_figures += ", cast(" + figures.substr(at, end - at) + " as text)";
+            at = end + 2;
+        }
+        add("select serial_no, product_id, batchno, product_no" + cast_figures + " from " + table +
             "_product order by serial_no");
         add("select userid, module, action, ref_id, cast(amt as text) from Toperlog order by id");
         return texts;
@@ -199,6 +208,53 @@ TEST_F(SameFigures, PostingsAndTheirCancelledAudits) {
                 press_on_both(*kind, true, about);
             }
         }
+    }
+}
+
+// Stock-takes of lines with book stock, some of it no longer as the books had it, and of pooled goods that the books
+// do not know; now and then goods kept by batch that get a batch of their own.
+TEST_F(SameFigures, StockTakes) {
+    Figures figures(20240302);
+    for (int document = 0; document < 60; ++document) {
+        on_both(
+            "delete from Tbatch_stock; delete from Tcheck; delete from Tcheck_product; delete from Toperlog; "
+            "delete from Tproduct");
+        std::string about = "stock-take " + std::to_string(document);
+        const int lines = 1 + figures.below(5);
+        for (int line = 1; line <= lines; ++line) {
+            const std::string product = "P" + std::to_string(line);
+            const bool by_batch = figures.below(3) == 0;
+            const bool book_stock = figures.below(4) != 0;
+            const bool opens = !book_stock && by_batch && figures.below(3) == 0;
+            const char* shelf_lives[] = {"null", "30", "4000000"};
+            on_both("insert into Tproduct (product_id, name, aboutprice, useflag, valid_day) values ('" + product +
+                    "', '螺丝', '" + (by_batch && (book_stock || opens) ? "1" : "0") + "', 'y', " +
+                    shelf_lives[figures.below(3)] + ")");
+            const std::string batch = book_stock && by_batch ? "B" + std::to_string(line) : "000000000000";
+            const std::string book_qty = book_stock ? figures.any() : "0";
+            const std::string book_cost = book_stock ? figures.positive() : "0";
+            if (book_stock || figures.below(2) == 0) {
+                const bool as_booked = figures.below(6) != 0;
+                on_both("insert into Tbatch_stock (depot_id, batchno, product_id, qty, price, remark) values ('01', '" +
+                        batch + "', '" + product + "', " + literal(as_booked ? book_qty : figures.any()) + ", " +
+                        literal(as_booked || figures.below(2) == 0 ? book_cost : figures.positive()) + ", '旧')");
+            }
+            const std::string counted = figures.below(3) == 0 ? "0" : figures.positive();
+            const std::string cost = figures.below(4) == 0 ? "0" : figures.positive();
+            on_both(
+                "insert into Tcheck_product (check_id, serial_no, product_id, aboutprice, batchno, product_no, "
+                "product_date, accountqty, oprice, realqty, nprice) values ('K1', " +
+                std::to_string(line) + ", '" + product + "', '" + (by_batch && (book_stock || opens) ? "1" : "0") +
+                "', '" + (book_stock ? batch : std::to_string(line)) + "', 'N" + std::to_string(line) +
+                "', '2024-01-0" + std::to_string(line) + "', " + literal(book_qty) + ", " + literal(book_cost) + ", " +
+                literal(counted) + ", " + literal(cost) + ")");
+            about += "\n" + product + (book_stock ? " booked " + book_qty + " at " + book_cost : " unbooked") +
+                     (opens ? " opens a batch" : "") + ", counted " + counted + " at " + cost;
+        }
+        on_both(
+            "insert into Tcheck (check_id, stat_flag, depot_id, check_serial, start_date, duty_person, "
+            "oper_person, amt) values ('K1', '0', '01', '1', '2024-02-01 08:00:00', '张三', '张三', '1')");
+        press_on_both(stocktake, false, about);
     }
 }
 

@@ -183,6 +183,21 @@ StoredLines Document::stored_lines(Value depot_id, LineBatch batch) const {
             .batch = batch};
 }
 
+void Document::pool_stored_batches(const std::vector<RowRef>& lines, std::string_view which) {
+    const Value pooled(pooled_batch);
+    std::vector<RowRef> renewed;
+    for (const RowRef& line : lines) {
+        if (batchno(line) != pooled) renewed.push_back(line);
+    }
+    if (renewed.empty()) return;
+    const long written = host.sqlca().execute("update " + dw_product.definition().table + " set batchno = ? where " +
+                                                  std::string(kind.key) + " = ? " + std::string(which) +
+                                                  " and batchno is distinct from ?",
+                                              {pooled, dw_master.stored(dw_master.getrow(), kind.key), pooled});
+    if (written != std::ssize(renewed)) throw DatabaseError("单据的明细与预期不符");
+    for (const RowRef& line : renewed) batchno.set_stored(line, pooled);
+}
+
 bool Document::names_locked_depot() const {
     return std::ranges::any_of(kind.depot_columns, [this](std::string_view column) {
         const Value shown = header()[column];

@@ -129,6 +129,9 @@ protected:
     // this locks, is stored as the window last read it. Elsewhere `post_lines` posts the lines on screen.
     bool posts_stored_lines(const std::function<StockKey(const RowRef& line)>& row_of);
     StoredLines stored_lines(Value depot_id, LineBatch batch) const;
+    // The database gives the pooled batch to these stored lines, which `which` tells apart in SQL after an "and" from
+    // the document's other lines, and the lines on screen show it.
+    void pool_stored_batches(const std::vector<RowRef>& lines, std::string_view which);
 
     // Nothing, too, when the look-up fails.
     std::optional<StockFigures> pooled_figures(const Product& product);

@@ -60,7 +60,7 @@ private:
         const auto pooled = [this](const RowRef& line) { return is_pooled(line); };
         if (std::ranges::all_of(lines, pooled) && posts_stored_lines(row_of)) {
             stock.add_stored(stored_lines(depot_id, LineBatch::pooled), lines.size(), pooled_origin.remark, false);
-            return pool_stored_batches(lines);
+            return pool_stored_batches(lines, "");
         }
         post_lines(
             row_of,
@@ -75,21 +75,6 @@ private:
                 stock.open_batch(drawn, incoming, {pooled_origin.remark, product_no(line), product_date(line).date()});
             },
             {"batchno"});
-    }
-
-    // The database gives the stored lines the pooled batch, and the lines on screen show it.
-    void pool_stored_batches(const std::vector<RowRef>& lines) {
-        const Value pooled(pooled_batch);
-        std::vector<RowRef> renewed;
-        for (const RowRef& line : lines) {
-            if (batchno(line) != pooled) renewed.push_back(line);
-        }
-        if (renewed.empty()) return;
-        const long written = host.sqlca().execute(
-            "update Tinput_product set batchno = ? where input_id = ? and batchno is distinct from ?",
-            {pooled, dw_master.stored(dw_master.getrow(), kind.key), pooled});
-        if (written != std::ssize(renewed)) throw DatabaseError("入库单的明细与预期不符");
-        for (const RowRef& line : renewed) batchno.set_stored(line, pooled);
     }
 
     void of_delete_depot() {

@@ -160,6 +160,20 @@ void Stock::take_out_stored(const StoredLines& lines, std::size_t count, const V
     table_.write_costs(lines, written);
 }
 
+std::optional<RefusedLine> Stock::replace_stored(const StoredLines& lines, std::size_t count, const Value& remark) {
+    Transaction& sqlca = host_.sqlca();
+    sqlca.execute("savepoint stored_lines");
+    auto done = static_cast<std::size_t>(table_.replace_counted(lines));
+    if (done < count) done += static_cast<std::size_t>(table_.make_counted(lines, remark));
+    if (done == count) return {};
+    sqlca.execute("rollback to savepoint stored_lines");
+    const auto refused = table_.first_miscounted(lines);
+    if (refused && (refused->reason == Refused::other_qty || refused->reason == Refused::other_cost)) return refused;
+    if (refused) refuse(*refused, {});
+    table_.expect(done, count);
+    return {};
+}
+
 // A cancelled audit is refused more often, where the goods have gone out since, so it tries the rules first.
 void Stock::reverse_stored(const StoredLines& lines, std::size_t count, std::string_view negative_notice) {
     const MoveRules rules{.keeps_above_zero = !host_.globals().gb_allow_nill};
@@ -181,6 +195,8 @@ void Stock::refuse(const RefusedLine& line, std::string_view negative_notice,
         case Refused::bad_expiry: fail(out_of_calendar(line.product_id));
         case Refused::no_row_qty: fail(std::string(no_qty));
         case Refused::too_many_digits: fail(std::string(too_many_digits));
+        case Refused::other_qty:
+        case Refused::other_cost: break;
         case Refused::below_zero:
             if (shortage) throw StepFailure(std::string(shortage_notice), shortage(line.serial_no).cursor);
             throw StepFailure(std::string(negative_notice));

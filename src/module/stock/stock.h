@@ -67,6 +67,9 @@ public:
     void take_out_stored(const StoredLines& lines, std::size_t count, const Value& remark,
                          const std::function<Shortage(const Value& serial_no)>& shortage,
                          const std::function<void(const Value& serial_no, Value cost)>& written);
+    // `replace` or `open_batch` for each of so many stored lines of a stock-take, none of which opens a batch of its
+    // own. Returns the first line whose book figures are not those of its row, and changes nothing then.
+    std::optional<RefusedLine> replace_stored(const StoredLines& lines, std::size_t count, const Value& remark);
     // `reverse` for each of so many stored lines.
     void reverse_stored(const StoredLines& lines, std::size_t count, std::string_view negative_notice);
 

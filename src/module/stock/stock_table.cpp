@@ -174,6 +174,8 @@ std::string batch_of(const StoredLines& lines) {
         case LineBatch::pooled: return "'000000000000'";
         case LineBatch::pooled_unless_by_batch:
             return "case when l.aboutprice = '0' then '000000000000'::text else l.batchno end";
+        case LineBatch::counted:
+            return "case when coalesce(l.accountqty, 0) <> 0 then l.batchno else '000000000000'::text end";
     }
     return {};
 }
@@ -320,6 +322,57 @@ long StockTable::make_missing(const StoredLines& lines, const MoveRules& rules, 
         expiry_off_calendar(lines, rules) + " and not exists (select 1 from Tbatch_stock s where " + row_of(lines) +
         ")";
     return host_.sqlca().execute(sql, {lines.depot_id, remark, lines.number, lines.depot_id});
+}
+
+namespace {
+
+// Why the rules refuse a stock-take's line, or 0: its book figures against the row, where a missing row counts as 0 at
+// 0, then its count, then the expiry of the row that it writes.
+std::string miscount(const StoredLines& lines) {
+    const MoveRules origin{.made_with_origin = true};
+    return "case when (case when s.product_id is null then 0 else s.qty end) <> "
+           "coalesce(l.accountqty, 0) then 8 when coalesce(l.accountqty, 0) <> 0 and (case "
+           "when s.product_id is null then 0 else s.price end) <> l.oprice then 9 when l.realqty is null or l.nprice "
+           "is null then 1 when " +
+           expiry_off_calendar(lines, origin) + " then 3 else 0 end";
+}
+
+}  // namespace
+
+std::optional<RefusedLine> StockTable::first_miscounted(const StoredLines& lines) {
+    const std::string sql = "select serial_no, product_id, batchno, refused from (select l.serial_no, l.product_id, " +
+                            batch_of(lines) + " as batchno, " + miscount(lines) + " as refused from " +
+                            lines_of(lines) + " left join Tbatch_stock s on " + row_of(lines) + with_shelf_lives() +
+                            " where " + own_lines(lines) +
+                            " offset 0) checked where refused <> 0 order by serial_no "
+                            "limit 1";
+    const auto row = host_.sqlca().select_row(sql, {lines.depot_id, lines.number});
+    if (!row) return {};
+    return RefusedLine{(*row)[0], (*row)[1], (*row)[2], static_cast<Refused>((*row)[3].integer().value_or(0))};
+}
+
+long StockTable::replace_counted(const StoredLines& lines) {
+    const MoveRules origin{.made_with_origin = true};
+    const std::string sql =
+        "update Tbatch_stock s set qty = pg_catalog.trim_scale(l.realqty), price = "
+        "pg_catalog.trim_scale(l.nprice), product_no = l.product_no, validday_date = " +
+        expiry_of(lines, origin) + " from " + lines_of(lines) + with_shelf_lives() + " where " + own_lines(lines) +
+        " and " + row_of(lines) + " and " + miscount(lines) + " = 0";
+    return host_.sqlca().execute(sql, {lines.number, lines.depot_id});
+}
+
+long StockTable::make_counted(const StoredLines& lines, const Value& remark) {
+    const MoveRules origin{.made_with_origin = true};
+    const std::string sql =
+        "insert into Tbatch_stock (depot_id, batchno, product_id, qty, price, product_no, validday_date, remark) "
+        "select ?, " +
+        batch_of(lines) +
+        ", l.product_id, pg_catalog.trim_scale(l.realqty), pg_catalog.trim_scale(l.nprice), "
+        "l.product_no, " +
+        expiry_of(lines, origin) + ", ? from " + lines_of(lines) + with_shelf_lives() +
+        " left join Tbatch_stock s on " + row_of(lines) + " where " + own_lines(lines) +
+        " and s.product_id is null and " + miscount(lines) + " = 0";
+    return host_.sqlca().execute(sql, {lines.depot_id, remark, lines.depot_id, lines.number});
 }
 
 void StockTable::write_costs(const StoredLines& lines,

@@ -8,7 +8,8 @@
 namespace stockbook {
 
 // Which row of the depot a stored line names.
-enum class LineBatch { own, pooled, pooled_unless_by_batch };
+// A stock-take's line counts its own batch where the books hold stock of it, and the pooled one elsewhere.
+enum class LineBatch { own, pooled, pooled_unless_by_batch, counted };
 
 // A document's stored lines as a statement in the database reads them, each naming a row of one depot, and the
 // figures by which it moves that row.
@@ -37,7 +38,18 @@ struct MoveRules {
 };
 
 // Why a rule refuses a stored line, in the order in which the rules are tried.
-enum class Refused { no_line_figures = 1, no_row, bad_expiry, no_row_qty, too_many_digits, below_zero, no_row_price };
+enum class Refused {
+    no_line_figures = 1,
+    no_row,
+    bad_expiry,
+    no_row_qty,
+    too_many_digits,
+    below_zero,
+    no_row_price,
+    // A stock-take's book figures are not those of the row.
+    other_qty,
+    other_cost,
+};
 
 // The first stored line that a rule refuses.
 struct RefusedLine {
@@ -72,6 +84,11 @@ public:
     long move(const StoredLines& lines, const MoveRules& rules, int decimals);
     // Makes the row of each line that has none, valued at the line's price.
     long make_missing(const StoredLines& lines, const MoveRules& rules, const Value& remark);
+    // A stock-take's: the first line whose count the rules refuse, and each line's row replaced by its count, or made
+    // with the remark where it is missing. The counts that a rule refuses change nothing.
+    std::optional<RefusedLine> first_miscounted(const StoredLines& lines);
+    long replace_counted(const StoredLines& lines);
+    long make_counted(const StoredLines& lines, const Value& remark);
     // Gives each line the cost of its row where it holds another, and hands over the lines so written, with the cost.
     void write_costs(const StoredLines& lines, const std::function<void(const Value& serial_no, Value cost)>& written);
     // Fails the work where a statement met other rows than the lines name: the lines have changed under it.
