@@ -183,6 +183,11 @@ StoredLines Document::stored_lines(Value depot_id, LineBatch batch) const {
             .batch = batch};
 }
 
+void Document::write_stored_lines() {
+    const auto writes = std::exchange(line_writes_, {});
+    for (const auto& write : writes) write();
+}
+
 void Document::pool_stored_batches(const std::vector<RowRef>& lines, std::string_view which) {
     const Value pooled(pooled_batch);
     std::vector<RowRef> renewed;

@@ -79,6 +79,11 @@ public:
     virtual void lock_depots();
     virtual bool saves_under_lock() const { return false; }
 
+    // The stock steps leave what they change in the stored lines to be written with the lines, after the header, so
+    // that a failure there takes the lines' message, as where the window writes them.
+    void forget_line_writes() { line_writes_.clear(); }
+    void write_stored_lines();
+
     // Asks what the posting has to ask, while nothing is locked yet.
     virtual void confirm_posting() {}
     virtual std::vector<StockStep> posting() = 0;
@@ -132,6 +137,7 @@ protected:
     // The database gives the pooled batch to these stored lines, which `which` tells apart in SQL after an "and" from
     // the document's other lines, and the lines on screen show it.
     void pool_stored_batches(const std::vector<RowRef>& lines, std::string_view which);
+    void write_with_lines(std::function<void()> write) { line_writes_.push_back(std::move(write)); }
 
     // Nothing, too, when the look-up fails.
     std::optional<StockFigures> pooled_figures(const Product& product);
@@ -145,6 +151,7 @@ protected:
     Stock stock;
 
 private:
+    std::vector<std::function<void()>> line_writes_;
     const LineColumn unfilled{dw_product, "unfilled"};
     const LineColumn serial_no{dw_product, "serial_no"};
 

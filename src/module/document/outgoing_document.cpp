@@ -52,13 +52,16 @@ void OutgoingDocument::take_lines_out(const std::string& remark,
         const auto line_of = [this](const Value& serial_no) {
             return dw_product.row(static_cast<int>(*serial_no.integer()));
         };
-        return stock.take_out_stored(
-            lines, static_cast<std::size_t>(dw_product.rowcount()), remark,
-            [&](const Value& serial_no) {
-                const RowRef line = line_of(serial_no);
-                return Shortage{[&, line] { return no_row_notice(line); }, in_line(line, qty)};
-            },
-            [&](const Value& serial_no, Value cost) { cprice.set_stored(line_of(serial_no), std::move(cost)); });
+        stock.take_out_stored(lines, static_cast<std::size_t>(dw_product.rowcount()), remark,
+                              [&](const Value& serial_no) {
+                                  const RowRef line = line_of(serial_no);
+                                  return Shortage{[&, line] { return no_row_notice(line); }, in_line(line, qty)};
+                              });
+        return write_with_lines([this, lines, line_of] {
+            stock.write_costs(lines, [&](const Value& serial_no, Value cost) {
+                cprice.set_stored(line_of(serial_no), std::move(cost));
+            });
+        });
     }
     post_lines(source_rows(),
                [&](const RowRef& line, const StockKey& row) {

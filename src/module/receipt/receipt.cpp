@@ -60,7 +60,7 @@ private:
         const auto pooled = [this](const RowRef& line) { return is_pooled(line); };
         if (std::ranges::all_of(lines, pooled) && posts_stored_lines(row_of)) {
             stock.add_stored(stored_lines(depot_id, LineBatch::pooled), lines.size(), pooled_origin.remark, false);
-            return pool_stored_batches(lines, "");
+            return write_with_lines([this, lines] { pool_stored_batches(lines, ""); });
         }
         post_lines(
             row_of,

@@ -148,8 +148,7 @@ void Stock::add_stored(const StoredLines& lines, std::size_t count, const Value&
 }
 
 void Stock::take_out_stored(const StoredLines& lines, std::size_t count, const Value& remark,
-                            const std::function<Shortage(const Value& serial_no)>& shortage,
-                            const std::function<void(const Value& serial_no, Value cost)>& written) {
+                            const std::function<Shortage(const Value& serial_no)>& shortage) {
     const bool may_go_negative = host_.globals().gb_allow_nill;
     post_stored(lines,
                 {.makes_rows = may_go_negative,
@@ -157,7 +156,6 @@ void Stock::take_out_stored(const StoredLines& lines, std::size_t count, const V
                  .keeps_above_zero = !may_go_negative,
                  .weighs = false},
                 count, remark, shortage);
-    table_.write_costs(lines, written);
 }
 
 std::optional<RefusedLine> Stock::replace_stored(const StoredLines& lines, std::size_t count, const Value& remark) {

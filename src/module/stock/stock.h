@@ -61,12 +61,15 @@ public:
     // `add` for each of so many stored lines. The rows that are missing are made with the remark, and with the line's
     // product number and expiry where `with_origin`, unless the line's batch is pooled.
     void add_stored(const StoredLines& lines, std::size_t count, const Value& remark, bool with_origin);
-    // `take_out` for each of so many stored lines, with the rows made where stock may go below zero, and the lines
-    // given their rows' costs; `written` is handed each line that this changes. A refused line's serial number tells
-    // the shortage.
+    // `take_out` for each of so many stored lines, with the rows made where stock may go below zero. A refused line's
+    // serial number tells the shortage.
     void take_out_stored(const StoredLines& lines, std::size_t count, const Value& remark,
-                         const std::function<Shortage(const Value& serial_no)>& shortage,
-                         const std::function<void(const Value& serial_no, Value cost)>& written);
+                         const std::function<Shortage(const Value& serial_no)>& shortage);
+    // Gives the stored lines their rows' costs, as `take_out` returns them; `written` is handed each line that this
+    // changes.
+    void write_costs(const StoredLines& lines, const std::function<void(const Value& serial_no, Value cost)>& written) {
+        table_.write_costs(lines, written);
+    }
     // `replace` or `open_batch` for each of so many stored lines of a stock-take, none of which opens a batch of its
     // own. Returns the first line whose book figures are not those of its row, and changes nothing then.
     std::optional<RefusedLine> replace_stored(const StoredLines& lines, std::size_t count, const Value& remark);

@@ -260,7 +260,7 @@ private:
         for (const RowRef& line : dw_product.rows()) {
             if (!has_book_stock(line)) uncounted.push_back(line);
         }
-        pool_stored_batches(uncounted, "and coalesce(accountqty, 0) = 0");
+        write_with_lines([this, uncounted] { pool_stored_batches(uncounted, "and coalesce(accountqty, 0) = 0"); });
     }
 
     const LineColumn accountqty{dw_product, "accountqty"};
