@@ -286,7 +286,7 @@ std::optional<RefusedLine> StockTable::first_refused(const StoredLines& lines, c
                             stays_allowed(lines) + " then 6 " + (rules.weighs ? "when s.price is null then 7 " : "") +
                             "else 0 end as refused from " + lines_of(lines) + " left join Tbatch_stock s on " +
                             row_of(lines) + (rules.made_with_origin ? with_shelf_lives() : "") + " where " +
-                            own_lines(lines) + ") checked where refused <> 0 order by serial_no limit 1";
+                            own_lines(lines) + " offset 0) checked where refused <> 0 order by serial_no limit 1";
     const auto row = host_.sqlca().select_row(sql, {flag(!rules.keeps_above_zero), lines.depot_id, lines.number});
     if (!row) return {};
     return RefusedLine{(*row)[0], (*row)[1], (*row)[2], static_cast<Refused>((*row)[3].integer().value_or(0))};
