@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "module/issue/issue.h"
 #include "module/receipt/receipt.h"
 #include "module/stocktake/stocktake.h"
 #include "module/transfer/transfer.h"
@@ -89,7 +90,38 @@ void Bench::store_document(const DocumentKind& kind, int lines, bool audited) {
              ") select 'X', cast(substr(product_id, 2) as integer) - 100000, product_id, name, model, specs, unit, "
              "'0', " +
              batch + ", " + values + " from Tproduct" + own_lines + " order by product_id");
+    near_half_cents(kind, audited, own_lines);
     settle();
+}
+
+// On every hundredth line a cost whose exact quotient lies a hair below half a cent: the program's 34 digits round
+// it down, a quotient of 16 digits up, so that a floor with such arithmetic writes other books than the program.
+// Only costs that are weighed can show it: the receipt's, the destination's of a transfer and every cancelled one's.
+void Bench::near_half_cents(const DocumentKind& kind, bool audited, const std::string& own_lines) {
+    if (&kind == &stocktake || (&kind == &issue && !audited)) return;
+    const std::string marked = own_lines + " and product_id like '%00'";
+    const std::string own_marked = marked + " and " + std::string(kind.key) + " = 'X'";
+    const std::string lines = "update " + std::string(kind.table) + "_product set ";
+    const auto stock = [&](const std::string& depot, const std::string& qty, const std::string& price) {
+        desk.sql("update Tbatch_stock set qty = '" + qty + "', price = '" + price + "'" + marked + " and depot_id = '" +
+                 depot + "'");
+    };
+    // What goes into a row of 0.0001 at 12.3449: 249999998.9999 at 12.345.
+    const std::string taken_in =
+        "qty = '249999998.9999', " + std::string(&kind == &issue ? "cprice" : "price") + " = '12.345'";
+    // What leaves 249999998.9999 of 249999999 at 12.345: 0.0001 at 0.0001.
+    const std::string taken_out = "qty = '0.0001', price = '0.0001'";
+    if (&kind == &receipt) {
+        stock("01", audited ? "249999999" : "0.0001", audited ? "12.345" : "12.3449");
+        desk.sql(lines + (audited ? taken_out : taken_in) + own_marked);
+    } else if (&kind == &issue) {
+        stock("01", "0.0001", "12.3449");
+        desk.sql(lines + taken_in + own_marked);
+    } else {
+        stock("02", audited ? "249999999" : "0.0001", audited ? "12.345" : "12.3449");
+        if (!audited) stock("01", "300000000", "8");
+        desk.sql(lines + (audited ? taken_out : taken_in) + own_marked);
+    }
 }
 
 void Bench::make_many_receipts() {

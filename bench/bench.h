@@ -36,6 +36,7 @@ public:
     void store_document(const DocumentKind& kind, int lines, bool audited);
     // The figures that the lines of a document of this kind hold.
     static std::string figure_columns(const DocumentKind& kind);
+    void near_half_cents(const DocumentKind& kind, bool audited, const std::string& own_lines);
     // 100,000 audited receipts of two lines each, unless they are there already.
     void make_many_receipts();
 

@@ -39,8 +39,9 @@ std::vector<DepotMove> moves_of(const DocumentKind& kind, bool cancelling) {
 
 // A posting's arithmetic in a floor's statements: on SQLite by the functions that the floor registers, which use the
 // decimal library and fail the statement where a figure is not exact or a quantity falls below zero; on PostgreSQL by
-// the server's numeric, where a quantity that would fall below zero leaves its row unwritten, so that the count of
-// rows written fails the work.
+// the server's numeric where that is exact, by the schema's function for a cost that it cannot round as the decimal
+// library does, and with a quantity that would fall below zero, or that has more than 34 digits, leaving its row
+// unwritten, so that the count of rows written fails the work.
 class Arithmetic {
 public:
     Arithmetic(bool on_postgres, int decimals) : server_(on_postgres), decimals_(std::to_string(decimals)) {}
@@ -52,13 +53,20 @@ public:
         return server_ ? "trim_scale(" + a + " - " + b + ")" : "figure_difference(" + a + ", " + b + ")";
     }
     std::string negated(const std::string& a) const { return server_ ? "(-" + a + ")" : difference("'0'", a); }
-    // The cost of `qty` at `cost` with `in_qty` at `in_cost` weighed in, rounded halves away from zero.
+    // The cost of `qty` at `cost` with `in_qty` at `in_cost` weighed in, each product, their sum and their quotient
+    // taken to 34 digits and then to the cost's decimals, halves away from zero. On PostgreSQL the server's quotient
+    // serves where it lies inside its rounded value by more than those 34 digits can move it.
     std::string weighed(const std::string& qty, const std::string& cost, const std::string& in_qty,
                         const std::string& in_cost) const {
         if (!server_)
             return "weighed_cost(" + qty + ", " + cost + ", " + in_qty + ", " + in_cost + ", " + decimals_ + ")";
-        return "case when " + qty + " + " + in_qty + " = 0 then 0 else trim_scale(round((" + qty + " * " + cost +
-               " + " + in_qty + " * " + in_cost + ") / (" + qty + " + " + in_qty + "), " + decimals_ + ")) end";
+        const std::string worth = "(" + qty + " * " + cost + " + " + in_qty + " * " + in_cost + ")";
+        const std::string total = "(" + qty + " + " + in_qty + ")";
+        const std::string rounded = "round(" + worth + " / " + total + ", " + decimals_ + ")";
+        return "case when " + total + " = 0 then 0 when abs(" + worth + " - " + rounded + " * " + total +
+               ") + 1e-31 * (abs(" + qty + " * " + cost + ") + abs(" + in_qty + " * " + in_cost + ")) < " + half_ +
+               " * abs(" + total + ") then trim_scale(" + rounded + ") else stock_weighed_cost(" + qty + ", " + cost +
+               ", " + in_qty + ", " + in_cost + ", " + decimals_ + ") end";
     }
     std::string plain(const std::string& a) const { return (server_ ? "trim_scale(" : "plain_figure(") + a + ")"; }
     std::string same(const std::string& a, const std::string& b) const {
@@ -70,11 +78,18 @@ public:
     }
     // A quantity that must not fall below zero, and what the statement's condition adds for it.
     std::string left(const std::string& a) const { return server_ ? a : "not_below_zero(" + a + ")"; }
-    std::string left_condition(const std::string& a) const { return server_ ? " and " + a + " >= 0" : ""; }
+    std::string left_condition(const std::string& a) const {
+        return server_ ? exact_condition(a) + " and " + a + " >= 0" : "";
+    }
+    // A sum of quantities that must be exact.
+    std::string exact_condition(const std::string& a) const {
+        return server_ ? " and length(btrim(replace(abs(" + a + ")::text, '.', ''), '0')) <= 34" : "";
+    }
 
 private:
     bool server_;
     std::string decimals_;
+    std::string half_ = "0." + std::string(static_cast<std::size_t>(std::stoi(decimals_)), '0') + "5";
 };
 
 class Posting {
@@ -92,7 +107,9 @@ public:
             bench_.rounds(), [&] { return by_program(large); }, [&] { return by_floor(large); });
         const auto [program_most, floor_most] = in_turn(
             3, [&] { return by_program(most); }, [&] { return by_floor(most); });
-        report(name + ", 20,000 lines", program, floor, "floor", 1.4);
+        // Every posting on PostgreSQL is done where the rows are; on SQLite the cancelled receipt reads nothing twice.
+        const bool held_close = bench_.on_postgres || (cancelling_ && &kind_ == &receipt);
+        report(name + ", 20,000 lines", program, floor, "floor", held_close ? 1.3 : 1.4);
         report(name + ", 100,000 lines", program_most, floor_most, "floor", 0);
         report_growth(name + ", growth to 100,000", program_most, program, floor_most, floor, 1.1);
     }
@@ -174,7 +191,7 @@ private:
                     batch = "'000000000000'";
                     set = "qty = " + figures.sum(held + "qty", "l.qty") +
                           ", price = " + figures.weighed(held + "qty", held + "price", "l.qty", "l.price");
-                    also = " and l.aboutprice = '0'";
+                    also = " and l.aboutprice = '0'" + figures.exact_condition(held + "qty + l.qty");
                     break;
                 case Move::out:
                     set = "qty = " + figures.left(figures.difference(held + "qty", "l.qty"));

@@ -49,7 +49,7 @@ public:
             bench_.rounds(), [&] { return by_program(large); }, [&] { return floor(large); });
         const auto [program_most, base_most] = in_turn(
             3, [&] { return by_program(widest_workbook); }, [&] { return floor(widest_workbook); });
-        report(name + ", 20,000 lines", program, base, "floor", saving_ ? 1.3 : 1.2);
+        report(name + ", 20,000 lines", program, base, "floor", 1.2);
         report(name + ", 60,000 lines", program_most, base_most, "floor", 0);
         report_growth(name + ", growth to 60,000", program_most, program, base_most, base, 1.1);
     }

@@ -9,7 +9,10 @@
 namespace stockbook {
 namespace {
 
-constexpr long schema_version = 1;
+// Version 2 gives PostgreSQL the functions of a posting. A database of version 1 is brought up to it by the first
+// start of a role that may create functions in it.
+constexpr long schema_version = 2;
+constexpr long oldest_version = 1;
 
 // Only keys are required, and nothing refers to anything: other programs keep the master data, and a document stays
 // readable when its product or its depot has gone.
@@ -71,6 +74,53 @@ insert into Tsetting (name, value) values ('gi_price_num', '2'), ('gb_allow_nill
     ('gs_price_manager', '0'), ('gf_price_rate', '0'), ('gs_videopath', '');
 )";
 
+// What a posting on PostgreSQL cannot leave to the server's own arithmetic, worked out as `Decimal` does it: a weighted
+// cost takes each product to 34 significant digits, then their sum, then their quotient, halves away from zero, and
+// rounds that to the cost's decimals. Every name inside is the catalogue's, whatever the caller's search path.
+constexpr std::string_view posting_functions = R"(
+create function stock_weighed_cost(held pg_catalog.numeric, cost pg_catalog.numeric, incoming pg_catalog.numeric,
+    incoming_cost pg_catalog.numeric, decimals pg_catalog.int4) returns pg_catalog.numeric
+language plpgsql immutable strict parallel safe set search_path = pg_catalog as $$
+declare
+    total numeric := held + incoming;
+    figures numeric[] := array[held * cost, incoming * incoming_cost, 0];
+    magnitude numeric;
+    first_digit int[] := array[0, 0];
+    shift int;
+    quotient numeric;
+begin
+    if total = 0 then return 0; end if;
+    for each in 1..3 loop
+        if each = 3 then figures[3] := figures[1] + figures[2]; end if;
+        magnitude := abs(figures[each]);
+        continue when magnitude = 0;
+        figures[each] := round(figures[each], 33 - case when magnitude >= 1
+            then strpos(magnitude::text || '.', '.') - 2
+            else length(ltrim(substr(magnitude::text, 3), '0')) + 1 - length(magnitude::text) end);
+    end loop;
+    if figures[3] = 0 then return 0; end if;
+    -- The exponents of the first digits of the dividend and the divisor.
+    foreach magnitude in array array[abs(figures[3]), abs(total)] loop
+        first_digit := first_digit[2:2] || case when magnitude >= 1
+            then strpos(magnitude::text || '.', '.') - 2
+            else length(ltrim(substr(magnitude::text, 3), '0')) + 1 - length(magnitude::text) end;
+    end loop;
+    -- The quotient's 34 digits as a whole number, exactly, then rounded by what is left over.
+    shift := 33 - first_digit[1] + first_digit[2];
+    magnitude := abs(figures[3]) * ('1e' || shift)::numeric;
+    quotient := div(magnitude, abs(total));
+    if quotient < 1e33 then
+        shift := shift + 1;
+        magnitude := magnitude * 10;
+        quotient := div(magnitude, abs(total));
+    end if;
+    if 2 * (magnitude - quotient * abs(total)) >= abs(total) then quotient := quotient + 1; end if;
+    if (figures[3] < 0) <> (total < 0) then quotient := -quotient; end if;
+    return trim_scale(round(quotient * ('1e' || -shift)::numeric, decimals));
+end
+$$;
+)";
+
 constexpr std::string_view header_columns =
     "stat_flag $text, duty_person $text, oper_person $text, createdate $moment, amt $decimal, "
     "revision bigint default 0";
@@ -90,6 +140,7 @@ std::string schema_in(const Dialect& dialect) {
             sql.replace(at, word.size(), meaning);
         }
     }
+    if (dialect.posts_in_database) sql.append(posting_functions);
     return sql.append(dialect.own_tables);
 }
 
@@ -165,9 +216,36 @@ Transaction open_database(const std::string& path_or_url, const std::string& fir
     return sqlca;
 }
 
+namespace {
+
+long version_of(Transaction& sqlca) {
+    return sqlca.select_value("select max(version) from Tschema").integer().value_or(0);
+}
+
+// Several workstations may find the old version at the same moment. A role that may not create functions leaves the
+// database as it was.
+void upgrade(Transaction& sqlca) {
+    UnitOfWork work(sqlca);
+    sqlca.take_turn();
+    const long version = version_of(sqlca);
+    if (version == schema_version) return;
+    try {
+        if (sqlca.connection().dialect().posts_in_database) sqlca.execute(posting_functions);
+    } catch (const DatabaseError& error) {
+        throw DatabaseError("数据库的结构版本是 " + std::to_string(version) +
+                            "，须先由数据库的所有者启动一次本程序，升级到版本 " + std::to_string(schema_version) +
+                            "（" + error.what() + "）");
+    }
+    sqlca.execute("update Tschema set version = ?", {schema_version});
+    work.commit();
+}
+
+}  // namespace
+
 void check_version(Transaction& sqlca) {
     const Value version = sqlca.select_value("select max(version) from Tschema");
-    if (version != schema_version) {
+    const auto number = version.integer();
+    if (!number || *number < oldest_version || *number > schema_version) {
         throw DatabaseError("数据库的结构版本是 " + version.text() + "，本程序只能使用版本 " +
                             std::to_string(schema_version) + "，请升级程序");
     }
@@ -176,6 +254,7 @@ void check_version(Transaction& sqlca) {
 void prepare_database(Transaction& sqlca, const std::string& first_user) {
     if (!has_schema(sqlca)) first_start(sqlca, first_user);
     check_version(sqlca);
+    if (version_of(sqlca) < schema_version) upgrade(sqlca);
 }
 
 }  // namespace stockbook

@@ -133,6 +133,16 @@ void DataStore::set(int row, std::size_t column, Value value) {
     cell_written(row, column);
 }
 
+void DataStore::set_stored(int row, std::size_t column, Value value) {
+    Row& target = at(row);
+    assert(!is_new(row) && &target.stored(column) == &target.cells[column] &&
+           "only an unchanged cell of a stored row takes what the database was just given");
+    const RowStatus status = target.status;
+    set(row, column, std::move(value));
+    target.extra->formers.pop_back();
+    target.status = status;
+}
+
 namespace {
 bool is_changed(RowStatus status) {
     return status == RowStatus::changed || status == RowStatus::inserted_and_changed;

@@ -74,6 +74,9 @@ public:
     const Value& stored(int row, std::string_view column) const;
     // Marks the row changed, even when the value is equal.
     void set(int row, std::size_t column, Value value);
+    // Gives an unchanged cell of a stored row the value that a statement of the caller's own has just written to the
+    // database, so that the row stays as it was and no update writes the cell again.
+    void set_stored(int row, std::size_t column, Value value);
 
     RowStatus getitemstatus(int row) const { return has_row(row) ? at(row).status : RowStatus::unchanged; }
     bool is_modified(int row) const;

@@ -51,6 +51,10 @@ struct Dialect {
     // write lock may ask, and it inserts the rows that take them before it asks again. Elsewhere the database gives
     // the keys as it inserts the rows, which needs no right beyond the table's own.
     std::string (*new_keys)(std::string_view table, std::string_view key) = nullptr;
+    // Where true, a posting changes each depot's stock by statements of PostgreSQL's over the stored lines, with the
+    // functions that the schema gives it for figures that its own arithmetic cannot work out as `Decimal` does, and
+    // reads no stock row out. Elsewhere it reads its rows, works them out in the program and writes them back.
+    bool posts_in_database = false;
 };
 
 }  // namespace stockbook

@@ -98,13 +98,13 @@ class CommandLine(unittest.TestCase):
 
     def test_a_file_that_is_not_ours_is_left_as_it_is(self):
         newer = self.folder / "newer.db"
-        self.run_without_display(REPLAY, "--database", newer, "-", script="sql update Tschema set version = 2")
+        self.run_without_display(REPLAY, "--database", newer, "-", script="sql update Tschema set version = 3")
         # A file in the journal's mode would be switched to the write-ahead log's.
         newer_journal = self.folder / "newer-journal.db"
         self.first_start(newer_journal)
         with sqlite3.connect(newer_journal) as database:
             database.execute("pragma journal_mode = delete")
-            database.execute("update Tschema set version = 2")
+            database.execute("update Tschema set version = 3")
         database.close()
         foreign = self.folder / "foreign.db"
         with sqlite3.connect(foreign) as database:
@@ -120,7 +120,7 @@ class CommandLine(unittest.TestCase):
         database.close()
         letter = self.folder / "letter.txt"
         letter.write_text("This is no database. " * 100)
-        cases = ((newer, "数据库的结构版本是 2"), (newer_journal, "数据库的结构版本是 2"), (foreign, "另一个程序"),
+        cases = ((newer, "数据库的结构版本是 3"), (newer_journal, "数据库的结构版本是 3"), (foreign, "另一个程序"),
                  (utf16, "UTF-16le"), (letter, "无法使用数据库"))
         for path, reason in cases:
             with self.subTest(path.name):

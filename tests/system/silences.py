@@ -132,9 +132,10 @@ class Silences(unittest.TestCase):
         # and in the middle of reading a statement. Nothing reaches that backend to tell it, but within a minute of the
         # network's return a colleague audits in that depot, and the clerk's audit goes through when she presses again.
         lines = 20000
-        # The price of the last line, which no other has. Only the writing of stock, under the depot's lock, sends it;
-        # the statement is long enough to travel in several packets, so dropping the packet with it leaves the backend
-        # with the start of the statement, waiting for the rest.
+        # The price of the last line, which no other has, typed on screen: a line that differs from the stored one is
+        # posted from the window, where the stored lines would be posted by the server alone. Only the writing of
+        # stock, under the depot's lock, sends it; the statement is long enough to travel in several packets, so
+        # dropping the packet with it leaves the backend with the start of the statement, waiting for the rest.
         last_price = "7.77"
         database = new_database()
         with Workstation(database) as clerk, Workstation(database) as colleague:
@@ -144,9 +145,8 @@ class Silences(unittest.TestCase):
                 "sql insert into Tinput (input_id, depot_id, stat_flag, inputdate, duty_person) "
                 "values ('KI1', '01', '0', '2024-03-01 09:00:00', '管理员')",
                 "sql insert into Tinput_product (input_id, serial_no, product_id, aboutprice, batchno, qty, price) "
-                f"select 'KI1', n, 'P' || n, '0', '000000000000', '2', case when n = {lines} then {last_price} else 3 end "
-                f"from generate_series(1, {lines}) as n",
-                "open w_input_check")
+                f"select 'KI1', n, 'P' || n, '0', '000000000000', '2', '3' from generate_series(1, {lines}) as n",
+                "open w_input_check", f"type dw_detail {lines} price {last_price}")
             colleague.do("open w_input_input", "type dw_detail 1 product_id P1", "type dw_detail 1 qty 5")
 
             with Firewall() as firewall, ThreadPoolExecutor(1) as pool:

@@ -151,6 +151,58 @@ void Document::post_lines(const std::function<StockKey(const RowRef& line)>& row
     }
 }
 
+bool Document::posts_stored_lines(const std::function<StockKey(const RowRef& line)>& row_of) {
+    if (!stock.posts_in_database() || dw_product.deletedcount() > 0) return false;
+    StockKeyMap<int> lines;
+    lines.reserve(static_cast<std::size_t>(dw_product.rowcount()));
+    for (const RowRef& line : dw_product.rows()) {
+        if (dw_product.getitemstatus(line.number()) != RowStatus::unchanged || serial_no(line) != line.number()) {
+            return false;
+        }
+        StockKey key = row_of(line);
+        if (key.batchno.is_null() || !lines.try_emplace(std::move(key), line.number()).second) return false;
+    }
+    return lock_header_as_read();
+}
+
+bool Document::lock_header_as_read() {
+    const int row = dw_master.getrow();
+    if (dw_master.is_new(row)) return false;
+    const auto stored = host.sqlca().lock_row(
+        "select revision, stat_flag from " + std::string(kind.table) + " where " + std::string(kind.key) + " = ?",
+        {dw_master.stored(row, kind.key)});
+    return stored && (*stored)[0] == dw_master.stored(row, "revision") &&
+           (*stored)[1] == dw_master.stored(row, "stat_flag");
+}
+
+StoredLines Document::stored_lines(Value depot_id, LineBatch batch) const {
+    return {.table = dw_product.definition().table,
+            .document = kind.key,
+            .number = dw_master.stored(dw_master.getrow(), kind.key),
+            .depot_id = std::move(depot_id),
+            .batch = batch};
+}
+
+void Document::write_stored_lines() {
+    const auto writes = std::exchange(line_writes_, {});
+    for (const auto& write : writes) write();
+}
+
+void Document::pool_stored_batches(const std::vector<RowRef>& lines, std::string_view which) {
+    const Value pooled(pooled_batch);
+    std::vector<RowRef> renewed;
+    for (const RowRef& line : lines) {
+        if (batchno(line) != pooled) renewed.push_back(line);
+    }
+    if (renewed.empty()) return;
+    const long written = host.sqlca().execute("update " + dw_product.definition().table + " set batchno = ? where " +
+                                                  std::string(kind.key) + " = ? " + std::string(which) +
+                                                  " and batchno is distinct from ?",
+                                              {pooled, dw_master.stored(dw_master.getrow(), kind.key), pooled});
+    if (written != std::ssize(renewed)) throw DatabaseError("单据的明细与预期不符");
+    for (const RowRef& line : renewed) batchno.set_stored(line, pooled);
+}
+
 bool Document::names_locked_depot() const {
     return std::ranges::any_of(kind.depot_columns, [this](std::string_view column) {
         const Value shown = header()[column];

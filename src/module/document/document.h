@@ -28,6 +28,10 @@ public:
     void set_if_different(const RowRef& line, Value value) const {
         if ((*this)(line) != value) set(line, std::move(value));
     }
+    // Shows what a statement has written to the stored line.
+    void set_stored(const RowRef& line, Value value) const {
+        lines_->set_stored(line.number(), number_, std::move(value));
+    }
 
 private:
     DataStore* lines_;
@@ -71,9 +75,16 @@ public:
 
     // Whether a depot that the header names, on screen or as stored, may not be used now.
     bool names_locked_depot() const;
+    // Locks the stored header until the unit of work ends, and tells whether it is stored as the window last read it.
+    bool lock_header_as_read();
     // Locks the header's depots until the unit of work ends, and tests them again.
     virtual void lock_depots();
     virtual bool saves_under_lock() const { return false; }
+
+    // The stock steps leave what they change in the stored lines to be written with the lines, after the header, so
+    // that a failure there takes the lines' message, as where the window writes them.
+    void forget_line_writes() { line_writes_.clear(); }
+    void write_stored_lines();
 
     // Asks what the posting has to ask, while nothing is locked yet.
     virtual void confirm_posting() {}
@@ -120,6 +131,16 @@ protected:
                     const std::function<void(const RowRef& line, const StockKey& row)>& post,
                     std::initializer_list<std::string_view> shown = {});
 
+    // Whether the database posts by statements over the stored lines, and may do so now: the lines on screen are
+    // stored as they stand, in their order, each names a row of its own as `row_of` has it, and the header, which
+    // this locks, is stored as the window last read it. Elsewhere `post_lines` posts the lines on screen.
+    bool posts_stored_lines(const std::function<StockKey(const RowRef& line)>& row_of);
+    StoredLines stored_lines(Value depot_id, LineBatch batch) const;
+    // The database gives the pooled batch to these stored lines, which `which` tells apart in SQL after an "and" from
+    // the document's other lines, and the lines on screen show it.
+    void pool_stored_batches(const std::vector<RowRef>& lines, std::string_view which);
+    void write_with_lines(std::function<void()> write) { line_writes_.push_back(std::move(write)); }
+
     // Nothing, too, when the look-up fails.
     std::optional<StockFigures> pooled_figures(const Product& product);
     void open_batch_picker(std::string_view picker, const Product& product);
@@ -132,6 +153,7 @@ protected:
     Stock stock;
 
 private:
+    std::vector<std::function<void()>> line_writes_;
     const LineColumn unfilled{dw_product, "unfilled"};
     const LineColumn serial_no{dw_product, "serial_no"};
 

@@ -58,6 +58,8 @@ protected:
     d_dw_ancestor dw_product;
     d_dw_ancestor dw_master;
     const std::unique_ptr<Document> document;
+    // The lines on screen are not the document's, because they could not be retrieved.
+    bool lines_missing() const { return lines_missing_; }
 
 private:
     // An action whose COMMIT may or may not have taken.
@@ -99,7 +101,6 @@ private:
 
     DocumentAction save_action_;
     const DocumentAction* performing_ = nullptr;
-    // The lines on screen are not the document's, because they could not be retrieved.
     bool lines_missing_ = false;
     std::optional<Doubt> doubt_;
 };

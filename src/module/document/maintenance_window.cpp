@@ -51,7 +51,8 @@ void MaintenanceWindow::cancel_audit() {
     constexpr DocumentAction cancelling{
         .right = "red", .logged_as = "取消审核", .success = "取消审核成功！", .failure = "取消审核失败！"};
 
-    // The lines that the window shows afterwards are those read under the lock, and so the stored ones.
+    // The lines that the window shows afterwards are the stored ones, read again under the lock unless the header shows
+    // them to be those on screen.
     perform(cancelling, [&](Step& step) {
         if (document->names_locked_depot()) throw Refusal();
         if (document->header()["stat_flag"] != "1") throw Refusal("只有已审核的单据才能取消审核！");
@@ -119,6 +120,11 @@ void MaintenanceWindow::confirm_and_revert(std::string question) {
 void MaintenanceWindow::lock_and_load_lines() {
     document->lock_depots();
     // A save takes the header and then the lines. A deletion writes them the other way round, and could deadlock.
+    // Where the database reverses the posting over the stored lines itself, the lines on screen are stored as they
+    // stand while the header is: every save changes it along with them, and the window reads them after it.
+    const bool posts_stored = host.sqlca().connection().dialect().posts_in_database && !lines_missing() &&
+                              document->header()["stat_flag"] == "1";
+    if (posts_stored && document->lock_header_as_read()) return;
     dw_master.lock_row(dw_master.getrow());
     dw_product.load({document->number()});
 }

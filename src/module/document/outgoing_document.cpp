@@ -46,6 +46,23 @@ void OutgoingDocument::check_line(const RowRef& line) {
 
 void OutgoingDocument::take_lines_out(const std::string& remark,
                                       const std::function<std::string(const RowRef&)>& no_row_notice) {
+    if (posts_stored_lines(source_rows())) {
+        StoredLines lines = stored_lines(depot(), LineBatch::own);
+        lines.taken_back = true;
+        const auto line_of = [this](const Value& serial_no) {
+            return dw_product.row(static_cast<int>(*serial_no.integer()));
+        };
+        stock.take_out_stored(lines, static_cast<std::size_t>(dw_product.rowcount()), remark,
+                              [&](const Value& serial_no) {
+                                  const RowRef line = line_of(serial_no);
+                                  return Shortage{[&, line] { return no_row_notice(line); }, in_line(line, qty)};
+                              });
+        return write_with_lines([this, lines, line_of] {
+            stock.write_costs(lines, [&](const Value& serial_no, Value cost) {
+                cprice.set_stored(line_of(serial_no), std::move(cost));
+            });
+        });
+    }
     post_lines(source_rows(),
                [&](const RowRef& line, const StockKey& row) {
                    const Value cost = stock.take_out(row, stock.holding(qty(line), price(line)),
@@ -57,6 +74,11 @@ void OutgoingDocument::take_lines_out(const std::string& remark,
 }
 
 void OutgoingDocument::give_lines_back(std::string_view negative_notice) {
+    if (posts_stored_lines(source_rows())) {
+        StoredLines lines = stored_lines(depot(), LineBatch::own);
+        lines.price = "cprice";
+        return stock.reverse_stored(lines, static_cast<std::size_t>(dw_product.rowcount()), negative_notice);
+    }
     post_lines(source_rows(), [&](const RowRef& line, const StockKey& row) {
         stock.reverse(row, stock.holding(qty(line), cprice(line)), negative_notice);
     });

@@ -10,6 +10,7 @@ namespace stockbook {
 DocumentWindow::Outcome DocumentWindow::save() {
     return perform(save_action_, [this](Step& /*step*/) {
         validate("单据已审核，不能再做修改！");
+        document->forget_line_writes();
         UnitOfWork work(host.sqlca());
         if (document->saves_under_lock()) document->lock_depots();
         document->of_get_tableid();
@@ -30,6 +31,7 @@ void DocumentWindow::audit() {
         document->lock_depots();
         step = storing;
         document->of_get_tableid();
+        document->forget_line_writes();
         run_steps(posting, step);
 
         step = storing;
@@ -67,6 +69,7 @@ void DocumentWindow::stamp_and_commit(UnitOfWork& work) {
     document->header().set("oper_person", host.globals().gs_username);
     document->header().set("createdate", host.gd_get_today());
     dw_master.update(work);
+    document->write_stored_lines();
     dw_product.update(work);
     commit(work);
 }

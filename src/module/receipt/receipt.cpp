@@ -56,6 +56,12 @@ private:
         const auto row_of = [&](const RowRef& line) {
             return StockKey{depot_id, is_pooled(line) ? Value(pooled_batch) : Value(), product_id(line)};
         };
+        const std::vector<RowRef> lines = dw_product.rows();
+        const auto pooled = [this](const RowRef& line) { return is_pooled(line); };
+        if (std::ranges::all_of(lines, pooled) && posts_stored_lines(row_of)) {
+            stock.add_stored(stored_lines(depot_id, LineBatch::pooled), lines.size(), pooled_origin.remark, false);
+            return write_with_lines([this, lines] { pool_stored_batches(lines, ""); });
+        }
         post_lines(
             row_of,
             [&](const RowRef& line, const StockKey& row) {
@@ -73,13 +79,16 @@ private:
 
     void of_delete_depot() {
         const Value depot_id = depot();
-        post_lines(
-            [&](const RowRef& line) {
-                return StockKey{depot_id, batchno(line), product_id(line)};
-            },
-            [&](const RowRef& line, const StockKey& row) {
-                stock.reverse(row, stock.holding(qty(line), price(line)).reversed(), "入库单作废后，库存数量为负！");
-            });
+        const auto row_of = [&](const RowRef& line) { return StockKey{depot_id, batchno(line), product_id(line)}; };
+        constexpr std::string_view negative_notice = "入库单作废后，库存数量为负！";
+        if (posts_stored_lines(row_of)) {
+            StoredLines lines = stored_lines(depot_id, LineBatch::own);
+            lines.taken_back = true;
+            return stock.reverse_stored(lines, static_cast<std::size_t>(dw_product.rowcount()), negative_notice);
+        }
+        post_lines(row_of, [&](const RowRef& line, const StockKey& row) {
+            stock.reverse(row, stock.holding(qty(line), price(line)).reversed(), negative_notice);
+        });
     }
 
     const LineColumn qty{dw_product, "qty"};

@@ -3,6 +3,23 @@
 #include <cassert>
 
 namespace stockbook {
+namespace {
+
+constexpr std::string_view no_figures = "数量或价格为空，无法计算库存";
+constexpr std::string_view no_qty = "库存数量为空，无法计算库存";
+constexpr std::string_view too_many_digits = "库存数量的位数过多，无法精确计算";
+
+constexpr std::string_view shortage_notice = "库存数量不足！";
+
+std::string out_of_calendar(const Value& product_id) {
+    return "产品 " + product_id.text() + " 的有效期超出了日期的范围";
+}
+
+std::string no_row(const Value& product_id, const Value& batchno) {
+    return "库存中没有产品 " + product_id.text() + " 的批次 " + batchno.text();
+}
+
+}  // namespace
 
 std::vector<std::optional<StockFigures>> Stock::read_ahead(const std::vector<StockKey>& keys) {
     std::vector<std::optional<StockFigures>> found(keys.size());
@@ -81,7 +98,7 @@ Value Stock::take_out(const StockKey& key, Holding outgoing, const Origin& origi
         return outgoing.price;
     }
     const Decimal left = sum(held.figures->qty, -outgoing.qty);
-    if (left < 0 && !may_go_negative) throw StepFailure("库存数量不足！", shortage.cursor);
+    if (left < 0 && !may_go_negative) throw StepFailure(std::string(shortage_notice), shortage.cursor);
     held.figures->qty = left;
     held.widen(Change::qty);
     return held.figures->price;
@@ -90,7 +107,7 @@ Value Stock::take_out(const StockKey& key, Holding outgoing, const Origin& origi
 void Stock::reverse(const StockKey& key, Holding correction, std::string_view negative_notice) {
     PassRow& held = pass_.row(key);
     assert(held.was_read && "a pass works only on the rows that it has read under the lock");
-    if (!held.figures) fail("库存中没有产品 " + key.product_id.text() + " 的批次 " + key.batchno.text());
+    if (!held.figures) fail(no_row(key.product_id, key.batchno));
     if (sum(held.figures->qty, correction.qty) < 0 && !host_.globals().gb_allow_nill) {
         throw StepFailure(std::string(negative_notice));
     }
@@ -107,8 +124,82 @@ void Stock::replace(const StockKey& key, Holding counted, const Origin& origin) 
 }
 
 Holding Stock::holding(const Value& qty, const Value& price) {
-    if (!qty.decimal() || !price.decimal()) fail("数量或价格为空，无法计算库存");
+    if (!qty.decimal() || !price.decimal()) fail(std::string(no_figures));
     return {*qty.decimal(), *price.decimal()};
+}
+
+// An audit seldom meets a rule that refuses a line, so it writes first, every statement leaving the refused lines'
+// rows alone, and only where they met fewer lines than there are does it undo that and look for the line, so that
+// the line meets its row as it was.
+void Stock::post_stored(const StoredLines& lines, const MoveRules& rules, std::size_t count, const Value& remark,
+                        const std::function<Shortage(const Value& serial_no)>& shortage) {
+    Transaction& sqlca = host_.sqlca();
+    sqlca.execute("savepoint stored_lines");
+    auto done = static_cast<std::size_t>(table_.move(lines, rules, host_.globals().gi_price_num));
+    if (done < count && rules.makes_rows) done += static_cast<std::size_t>(table_.make_missing(lines, rules, remark));
+    if (done == count) return;
+    sqlca.execute("rollback to savepoint stored_lines");
+    if (const auto refused = table_.first_refused(lines, rules)) refuse(*refused, {}, shortage);
+    table_.expect(done, count);
+}
+
+void Stock::add_stored(const StoredLines& lines, std::size_t count, const Value& remark, bool with_origin) {
+    post_stored(lines, {.makes_rows = true, .made_with_origin = with_origin}, count, remark, {});
+}
+
+void Stock::take_out_stored(const StoredLines& lines, std::size_t count, const Value& remark,
+                            const std::function<Shortage(const Value& serial_no)>& shortage) {
+    const bool may_go_negative = host_.globals().gb_allow_nill;
+    post_stored(lines,
+                {.makes_rows = may_go_negative,
+                 .made_with_origin = true,
+                 .keeps_above_zero = !may_go_negative,
+                 .weighs = false},
+                count, remark, shortage);
+}
+
+std::optional<RefusedLine> Stock::replace_stored(const StoredLines& lines, std::size_t count, const Value& remark) {
+    Transaction& sqlca = host_.sqlca();
+    sqlca.execute("savepoint stored_lines");
+    auto done = static_cast<std::size_t>(table_.replace_counted(lines));
+    if (done < count) done += static_cast<std::size_t>(table_.make_counted(lines, remark));
+    if (done == count) return {};
+    sqlca.execute("rollback to savepoint stored_lines");
+    const auto refused = table_.first_miscounted(lines);
+    if (refused && (refused->reason == Refused::other_qty || refused->reason == Refused::other_cost)) return refused;
+    if (refused) refuse(*refused, {});
+    table_.expect(done, count);
+    return {};
+}
+
+// A cancelled audit is refused more often, where the goods have gone out since, so it tries the rules first.
+void Stock::reverse_stored(const StoredLines& lines, std::size_t count, std::string_view negative_notice) {
+    const MoveRules rules{.keeps_above_zero = !host_.globals().gb_allow_nill};
+    if (const auto refused = table_.first_refused(lines, rules)) refuse(*refused, negative_notice);
+    table_.expect(static_cast<std::size_t>(table_.move(lines, rules, host_.globals().gi_price_num)), count);
+}
+
+void Stock::refuse(const RefusedLine& line, std::string_view negative_notice,
+                   const std::function<Shortage(const Value& serial_no)>& shortage) {
+    switch (line.reason) {
+        case Refused::no_line_figures:
+        case Refused::no_row_price: fail(std::string(no_figures));
+        case Refused::no_row:
+            if (shortage) {
+                const Shortage told = shortage(line.serial_no);
+                throw StepFailure(told.no_row_notice(), told.cursor);
+            }
+            fail(no_row(line.product_id, line.batchno));
+        case Refused::bad_expiry: fail(out_of_calendar(line.product_id));
+        case Refused::no_row_qty: fail(std::string(no_qty));
+        case Refused::too_many_digits: fail(std::string(too_many_digits));
+        case Refused::other_qty:
+        case Refused::other_cost: break;
+        case Refused::below_zero:
+            if (shortage) throw StepFailure(std::string(shortage_notice), shortage(line.serial_no).cursor);
+            throw StepFailure(std::string(negative_notice));
+    }
+    throw DatabaseError("库存的规则无法识别");
 }
 
 void Stock::fail(std::string reason) {
@@ -118,9 +209,9 @@ void Stock::fail(std::string reason) {
 
 // A quantity in the books is exact, or it is not written.
 Decimal Stock::sum(const std::optional<Decimal>& held, Decimal change) {
-    if (!held) fail("库存数量为空，无法计算库存");
+    if (!held) fail(std::string(no_qty));
     const auto total = exact_sum(*held, change);
-    if (!total) fail("库存数量的位数过多，无法精确计算");
+    if (!total) fail(std::string(too_many_digits));
     return *total;
 }
 
@@ -156,7 +247,7 @@ Value Stock::expiry(const StockKey& key, const Origin& origin) {
     const auto shelf_life = shelf_life_value.integer();
     if (!shelf_life) return {};
     const auto last_day = origin.product_date->plus_days(*shelf_life);
-    if (!last_day) fail("产品 " + key.product_id.text() + " 的有效期超出了日期的范围");
+    if (!last_day) fail(out_of_calendar(key.product_id));
     return DateTime{*last_day};
 }
 

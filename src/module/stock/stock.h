@@ -56,11 +56,36 @@ public:
     // Ends the pass: writes what it has changed.
     void write() { table_.write(pass_.finish()); }
 
+    // Whether this database posts a document by statements over its stored lines, rather than by a pass.
+    bool posts_in_database() const { return host_.sqlca().connection().dialect().posts_in_database; }
+    // `add` for each of so many stored lines. The rows that are missing are made with the remark, and with the line's
+    // product number and expiry where `with_origin`, unless the line's batch is pooled.
+    void add_stored(const StoredLines& lines, std::size_t count, const Value& remark, bool with_origin);
+    // `take_out` for each of so many stored lines, with the rows made where stock may go below zero. A refused line's
+    // serial number tells the shortage.
+    void take_out_stored(const StoredLines& lines, std::size_t count, const Value& remark,
+                         const std::function<Shortage(const Value& serial_no)>& shortage);
+    // Gives the stored lines their rows' costs, as `take_out` returns them; `written` is handed each line that this
+    // changes.
+    void write_costs(const StoredLines& lines, const std::function<void(const Value& serial_no, Value cost)>& written) {
+        table_.write_costs(lines, written);
+    }
+    // `replace` or `open_batch` for each of so many stored lines of a stock-take, none of which opens a batch of its
+    // own. Returns the first line whose book figures are not those of its row, and changes nothing then.
+    std::optional<RefusedLine> replace_stored(const StoredLines& lines, std::size_t count, const Value& remark);
+    // `reverse` for each of so many stored lines.
+    void reverse_stored(const StoredLines& lines, std::size_t count, std::string_view negative_notice);
+
     // A line's quantity at one of its prices; neither may be NULL.
     Holding holding(const Value& qty, const Value& price);
 
 private:
     [[noreturn]] void fail(std::string reason);
+    void post_stored(const StoredLines& lines, const MoveRules& rules, std::size_t count, const Value& remark,
+                     const std::function<Shortage(const Value& serial_no)>& shortage);
+    // Refuses the line as the pass would have refused it: taking out, where there is a shortage to tell.
+    [[noreturn]] void refuse(const RefusedLine& line, std::string_view negative_notice,
+                             const std::function<Shortage(const Value& serial_no)>& shortage = {});
     Decimal sum(const std::optional<Decimal>& held, Decimal change);
     void weigh_in(PassRow& held, Holding incoming);
     void make(PassRow& row, Holding figures, const Origin& origin);

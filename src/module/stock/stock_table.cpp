@@ -161,3 +161,231 @@ void StockTable::write(const std::vector<PassRow>& rows) {
 }
 
 }  // namespace stockbook
+
+namespace stockbook {
+namespace {
+
+// PostgreSQL's own words for a posting over the stored lines. Every function of the catalogue is named with its schema
+// and given its exact types, so that none of the same name elsewhere on the search path can be taken for it.
+
+std::string batch_of(const StoredLines& lines) {
+    switch (lines.batch) {
+        case LineBatch::own: return "l.batchno";
+        case LineBatch::pooled: return "'000000000000'";
+        case LineBatch::pooled_unless_by_batch:
+            return "case when l.aboutprice = '0' then '000000000000'::text else l.batchno end";
+        case LineBatch::counted:
+            return "case when coalesce(l.accountqty, 0) <> 0 then l.batchno else '000000000000'::text end";
+    }
+    return {};
+}
+
+// The line's row of the depot, bound to the depot's code.
+std::string row_of(const StoredLines& lines) {
+    return "s.depot_id = ? and s.batchno = " + batch_of(lines) + " and s.product_id = l.product_id";
+}
+
+std::string lines_of(const StoredLines& lines) {
+    return std::string(lines.table) + " l";
+}
+
+std::string own_lines(const StoredLines& lines) {
+    return "l." + std::string(lines.document) + " = ?";
+}
+
+// What the line weighs in with.
+std::string incoming_qty(const StoredLines& lines) {
+    return lines.taken_back ? "(-l.qty)" : "l.qty";
+}
+
+std::string incoming_price(const StoredLines& lines) {
+    return "l." + std::string(lines.price);
+}
+
+std::string new_qty(const StoredLines& lines) {
+    return "(s.qty + " + incoming_qty(lines) + ")";
+}
+
+// Exact where it has at most 34 significant digits, as the decimal library keeps them; most sums are seen to have
+// fewer without being written out.
+std::string is_exact(const std::string& sum) {
+    return "(pg_catalog.scale(" + sum + ") <= 16 and pg_catalog.abs(" + sum +
+           ") < 1e17 or pg_catalog.length(pg_catalog.btrim(pg_catalog.replace(pg_catalog.abs(" + sum +
+           ")::pg_catalog.text, '.', ''), '0')) <= 34)";
+}
+
+// Half a unit of the last decimal that a cost keeps.
+Value half_unit(int decimals) {
+    if (decimals < 0) return "5" + std::string(static_cast<std::size_t>(-decimals - 1), '0');
+    return "0." + std::string(static_cast<std::size_t>(decimals), '0') + "5";
+}
+
+// The cost of the row with the line weighed in. PostgreSQL's own quotient serves where it lies so far inside the
+// interval of its rounded value that the program's quotient, which rounds each product and their sum to 34 digits
+// before it divides, must lie there too; the rest is worked out as the program does.
+std::string weighed_cost(const StoredLines& lines) {
+    const std::string in = incoming_qty(lines);
+    const std::string at = incoming_price(lines);
+    const std::string worth = "(s.qty * s.price + " + in + " * " + at + ")";
+    const std::string qty = new_qty(lines);
+    const std::string quotient = "pg_catalog.round(" + worth + " / " + qty + ", cast(? as pg_catalog.int4))";
+    return "case when " + qty + " = 0 then 0 when pg_catalog.abs(" + worth + " - " + quotient + " * " + qty +
+           ") + 1e-31 * (pg_catalog.abs(s.qty * s.price) + pg_catalog.abs(" + in + " * " + at +
+           ")) < cast(? as pg_catalog.numeric) * pg_catalog.abs(" + qty + ") then pg_catalog.trim_scale(" + quotient +
+           ") else stock_weighed_cost(s.qty, s.price, " + in + ", " + at + ", cast(? as pg_catalog.int4)) end";
+}
+
+std::string flag(bool set) {
+    return set ? "true" : "false";
+}
+
+// Where the rules let the row fall below zero, or it does not.
+std::string stays_allowed(const StoredLines& lines) {
+    return "(cast(? as pg_catalog.bool) or " + new_qty(lines) + " >= 0)";
+}
+
+std::string product_no_of(const StoredLines& lines, const MoveRules& rules) {
+    if (!rules.made_with_origin) return "null";
+    return lines.batch == LineBatch::pooled_unless_by_batch
+               ? "case when l.aboutprice = '0' then null else l.product_no end"
+               : "l.product_no";
+}
+
+// The last day of a made row's batch: its production date and its product's shelf life, on the calendar or NULL.
+std::string expiry_of(const StoredLines& lines, const MoveRules& rules) {
+    if (!rules.made_with_origin) return "null";
+    const std::string pooled = lines.batch == LineBatch::pooled_unless_by_batch ? "l.aboutprice = '0' or " : "";
+    return "case when " + pooled +
+           "l.product_date is null or p.valid_day is null then null when p.valid_day between -3652059 and 3652059 "
+           "then l.product_date + cast(p.valid_day as pg_catalog.int4) end";
+}
+
+// Where a made row's expiry would fall off the calendar, as the program's dates have it.
+std::string expiry_off_calendar(const StoredLines& lines, const MoveRules& rules) {
+    if (!rules.made_with_origin) return "false";
+    const std::string by_batch =
+        lines.batch == LineBatch::pooled_unless_by_batch ? " and l.aboutprice is distinct from '0'" : "";
+    return "(l.product_date is not null and p.valid_day is not null" + by_batch + " and not coalesce(" +
+           expiry_of(lines, rules) + " between '0001-01-01' and '9999-12-31', false))";
+}
+
+std::string with_shelf_lives() {
+    return " left join Tproduct p on p.product_id = l.product_id";
+}
+
+}  // namespace
+
+std::optional<RefusedLine> StockTable::first_refused(const StoredLines& lines, const MoveRules& rules) {
+    const std::string qty = new_qty(lines);
+    const std::string made =
+        rules.makes_rows ? "case when " + expiry_off_calendar(lines, rules) + " then 3 else 0 end" : "2";
+    const std::string sql = "select serial_no, product_id, batchno, refused from (select l.serial_no, l.product_id, " +
+                            batch_of(lines) + " as batchno, case when l.qty is null or " + incoming_price(lines) +
+                            " is null then 1 when s.product_id is null then " + made +
+                            " when s.qty is null then 4 when not " + is_exact(qty) + " then 5 when not " +
+                            stays_allowed(lines) + " then 6 " + (rules.weighs ? "when s.price is null then 7 " : "") +
+                            "else 0 end as refused from " + lines_of(lines) + " left join Tbatch_stock s on " +
+                            row_of(lines) + (rules.made_with_origin ? with_shelf_lives() : "") + " where " +
+                            own_lines(lines) + " offset 0) checked where refused <> 0 order by serial_no limit 1";
+    const auto row = host_.sqlca().select_row(sql, {flag(!rules.keeps_above_zero), lines.depot_id, lines.number});
+    if (!row) return {};
+    return RefusedLine{(*row)[0], (*row)[1], (*row)[2], static_cast<Refused>((*row)[3].integer().value_or(0))};
+}
+
+long StockTable::move(const StoredLines& lines, const MoveRules& rules, int decimals) {
+    const std::string qty = new_qty(lines);
+    Record arguments;
+    std::string set = "qty = pg_catalog.trim_scale(" + qty + ")";
+    if (rules.weighs) {
+        set += ", price = " + weighed_cost(lines);
+        arguments = {decimals, half_unit(decimals), decimals, decimals};
+    }
+    const std::string sql = "update Tbatch_stock s set " + set + " from " + lines_of(lines) + " where " +
+                            own_lines(lines) + " and " + row_of(lines) + " and l.qty is not null and " +
+                            incoming_price(lines) + " is not null and s.qty is not null and " +
+                            (rules.weighs ? "s.price is not null and " : "") + is_exact(qty) + " and " +
+                            stays_allowed(lines);
+    for (const Value& each : {lines.number, lines.depot_id, Value(flag(!rules.keeps_above_zero))}) {
+        arguments.push_back(each);
+    }
+    return host_.sqlca().execute(sql, arguments);
+}
+
+long StockTable::make_missing(const StoredLines& lines, const MoveRules& rules, const Value& remark) {
+    const std::string sql =
+        "insert into Tbatch_stock (depot_id, batchno, product_id, qty, price, product_no, "
+        "validday_date, remark) select ?, " +
+        batch_of(lines) + ", l.product_id, pg_catalog.trim_scale(" + incoming_qty(lines) + "), pg_catalog.trim_scale(" +
+        incoming_price(lines) + "), " + product_no_of(lines, rules) + ", " + expiry_of(lines, rules) + ", ? from " +
+        lines_of(lines) + (rules.made_with_origin ? with_shelf_lives() : "") + " where " + own_lines(lines) +
+        " and l.qty is not null and " + incoming_price(lines) + " is not null and not " +
+        expiry_off_calendar(lines, rules) + " and not exists (select 1 from Tbatch_stock s where " + row_of(lines) +
+        ")";
+    return host_.sqlca().execute(sql, {lines.depot_id, remark, lines.number, lines.depot_id});
+}
+
+namespace {
+
+// Why the rules refuse a stock-take's line, or 0: its book figures against the row, where a missing row counts as 0 at
+// 0, then its count, then the expiry of the row that it writes.
+std::string miscount(const StoredLines& lines) {
+    const MoveRules origin{.made_with_origin = true};
+    return "case when (case when s.product_id is null then 0 else s.qty end) <> "
+           "coalesce(l.accountqty, 0) then 8 when coalesce(l.accountqty, 0) <> 0 and (case "
+           "when s.product_id is null then 0 else s.price end) <> l.oprice then 9 when l.realqty is null or l.nprice "
+           "is null then 1 when " +
+           expiry_off_calendar(lines, origin) + " then 3 else 0 end";
+}
+
+}  // namespace
+
+std::optional<RefusedLine> StockTable::first_miscounted(const StoredLines& lines) {
+    const std::string sql = "select serial_no, product_id, batchno, refused from (select l.serial_no, l.product_id, " +
+                            batch_of(lines) + " as batchno, " + miscount(lines) + " as refused from " +
+                            lines_of(lines) + " left join Tbatch_stock s on " + row_of(lines) + with_shelf_lives() +
+                            " where " + own_lines(lines) +
+                            " offset 0) checked where refused <> 0 order by serial_no "
+                            "limit 1";
+    const auto row = host_.sqlca().select_row(sql, {lines.depot_id, lines.number});
+    if (!row) return {};
+    return RefusedLine{(*row)[0], (*row)[1], (*row)[2], static_cast<Refused>((*row)[3].integer().value_or(0))};
+}
+
+long StockTable::replace_counted(const StoredLines& lines) {
+    const MoveRules origin{.made_with_origin = true};
+    const std::string sql =
+        "update Tbatch_stock s set qty = pg_catalog.trim_scale(l.realqty), price = "
+        "pg_catalog.trim_scale(l.nprice), product_no = l.product_no, validday_date = " +
+        expiry_of(lines, origin) + " from " + lines_of(lines) + with_shelf_lives() + " where " + own_lines(lines) +
+        " and " + row_of(lines) + " and " + miscount(lines) + " = 0";
+    return host_.sqlca().execute(sql, {lines.number, lines.depot_id});
+}
+
+long StockTable::make_counted(const StoredLines& lines, const Value& remark) {
+    const MoveRules origin{.made_with_origin = true};
+    const std::string sql =
+        "insert into Tbatch_stock (depot_id, batchno, product_id, qty, price, product_no, validday_date, remark) "
+        "select ?, " +
+        batch_of(lines) +
+        ", l.product_id, pg_catalog.trim_scale(l.realqty), pg_catalog.trim_scale(l.nprice), "
+        "l.product_no, " +
+        expiry_of(lines, origin) + ", ? from " + lines_of(lines) + with_shelf_lives() +
+        " left join Tbatch_stock s on " + row_of(lines) + " where " + own_lines(lines) +
+        " and s.product_id is null and " + miscount(lines) + " = 0";
+    return host_.sqlca().execute(sql, {lines.depot_id, remark, lines.depot_id, lines.number});
+}
+
+void StockTable::write_costs(const StoredLines& lines,
+                             const std::function<void(const Value& serial_no, Value cost)>& written) {
+    const std::string sql = "update " + lines_of(lines) +
+                            " set cprice = pg_catalog.trim_scale(s.price) from Tbatch_stock s where " +
+                            own_lines(lines) + " and " + row_of(lines) +
+                            " and l.cprice is distinct from s.price returning l.serial_no, l.cprice";
+    host_.sqlca().select(sql, {lines.number, lines.depot_id}, [&](Record& row) { written(row[0], std::move(row[1])); });
+}
+
+void StockTable::expect(std::size_t written, std::size_t lines) {
+    if (written != lines) throw DatabaseError(std::string(unmet));
+}
+
+}  // namespace stockbook

@@ -203,17 +203,20 @@ private:
     // A count only holds against the book figures that it was taken beside.
     void compare_with_stock(const RowRef& line, const std::optional<StockFigures>& row) const {
         const StockFigures held = row.value_or(StockFigures{0, 0});
-        const auto refuse = [&](std::string_view text) {
-            throw StepFailure(product_id(line).text().append(text), in_line(line, product_id));
-        };
         const Decimal book_qty = accountqty(line).decimal().value_or(0);
-        if (held.qty && *held.qty != book_qty) {
-            refuse(" 产品帐存数量与当前实际库存数量不相同！请检查所选仓库及是否重复盘点！");
-        }
+        if (held.qty && *held.qty != book_qty) refuse_count(line, Refused::other_qty);
         const auto book_cost = oprice(line).decimal();
         if (book_qty != 0 && held.price && book_cost && *held.price != *book_cost) {
-            refuse(" 产品原成本价与当前实际库存成本价不相同！请检查所选仓库及是否重复盘点！");
+            refuse_count(line, Refused::other_cost);
         }
+    }
+
+    [[noreturn]] void refuse_count(const RowRef& line, Refused reason) const {
+        throw StepFailure(product_id(line).text().append(
+                              reason == Refused::other_qty
+                                  ? " 产品帐存数量与当前实际库存数量不相同！请检查所选仓库及是否重复盘点！"
+                                  : " 产品原成本价与当前实际库存成本价不相同！请检查所选仓库及是否重复盘点！"),
+                          in_line(line, product_id));
     }
 
     void of_update_depot() {
@@ -224,6 +227,7 @@ private:
             if (opens_batch(line, book_stock)) key.batchno = {};
             return key;
         };
+        if (posts_stored_lines(row_of)) return replace_stored(remark);
         post_lines(row_of,
                    [&](const RowRef& line, const StockKey& row) {
                        StockKey key = row;
@@ -245,6 +249,18 @@ private:
                        }
                    },
                    {"batchno"});
+    }
+
+    // Where no line opens a batch of its own.
+    void replace_stored(const Value& remark) {
+        const auto refused = stock.replace_stored(stored_lines(depot(), LineBatch::counted),
+                                                  static_cast<std::size_t>(dw_product.rowcount()), remark);
+        if (refused) refuse_count(dw_product.row(static_cast<int>(*refused->serial_no.integer())), refused->reason);
+        std::vector<RowRef> uncounted;
+        for (const RowRef& line : dw_product.rows()) {
+            if (!has_book_stock(line)) uncounted.push_back(line);
+        }
+        write_with_lines([this, uncounted] { pool_stored_batches(uncounted, "and coalesce(accountqty, 0) = 0"); });
     }
 
     const LineColumn accountqty{dw_product, "accountqty"};

@@ -49,6 +49,10 @@ private:
     // The transfer price, and not the source's cost, is what the goods cost the destination.
     void of_update_ddepot() {
         const Origin pooled_origin{depot().text() + "仓库，调入"};
+        if (posts_stored_lines(destination_rows())) {
+            return stock.add_stored(stored_lines(destination(), LineBatch::pooled_unless_by_batch),
+                                    static_cast<std::size_t>(dw_product.rowcount()), pooled_origin.remark, true);
+        }
         post_lines(destination_rows(), [&](const RowRef& line, const StockKey& row) {
             stock.add(row, stock.holding(qty(line), price(line)),
                       is_pooled(line) ? pooled_origin
@@ -59,8 +63,14 @@ private:
     void of_delete_sdepot() { give_lines_back("调拨单作废后，调出仓库库存数量为负！"); }
 
     void of_delete_ddepot() {
+        constexpr std::string_view negative_notice = "调拨单作废后，调入库存数量为负！";
+        if (posts_stored_lines(destination_rows())) {
+            StoredLines lines = stored_lines(destination(), LineBatch::pooled_unless_by_batch);
+            lines.taken_back = true;
+            return stock.reverse_stored(lines, static_cast<std::size_t>(dw_product.rowcount()), negative_notice);
+        }
         post_lines(destination_rows(), [&](const RowRef& line, const StockKey& row) {
-            stock.reverse(row, stock.holding(qty(line), price(line)).reversed(), "调拨单作废后，调入库存数量为负！");
+            stock.reverse(row, stock.holding(qty(line), price(line)).reversed(), negative_notice);
         });
     }
 };

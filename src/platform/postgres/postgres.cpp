@@ -51,6 +51,7 @@ constexpr Dialect postgres_dialect{
     .argument_rows = unnested_rows,
     .row_arguments = column_arrays,
     .copies_rows = true,
+    .posts_in_database = true,
 };
 
 class Postgres final : public Connection {
