@@ -165,7 +165,7 @@ std::optional<RefusedLine> Stock::replace_stored(const StoredLines& lines, std::
     if (done < count) done += static_cast<std::size_t>(table_.make_counted(lines, remark));
     if (done == count) return {};
     sqlca.execute("rollback to savepoint stored_lines");
-    const auto refused = table_.first_miscounted(lines);
+    auto refused = table_.first_miscounted(lines);
     if (refused && (refused->reason == Refused::other_qty || refused->reason == Refused::other_cost)) return refused;
     if (refused) refuse(*refused, {});
     table_.expect(done, count);
