@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,15 @@ public:
     void strike(std::string_view sql);
 
 private:
+    struct Touches {
+        std::string verb;
+        std::string writes;
+        std::set<std::string> reads;
+        // An update whose from clause names tables of the program's.
+        bool joins_tables = false;
+    };
+    static Touches touches(std::string_view sql);
+
     struct Fault {
         std::string verb;
         std::string table;
