@@ -41,8 +41,9 @@ TO_THE_DIALOG = {
 }
 
 
-def locks_of(process):
-    """Each lock that the process holds, as its file, its kind and its bytes."""
+def locks_of(process, folder):
+    """Each lock that the process holds on the database's files, as its file, its kind and its bytes. Qt's file dialog
+    takes a lock of its own for a moment, as it keeps its settings when it closes."""
     locks = set()
     for descriptor in os.listdir(f"/proc/{process.pid}/fdinfo"):
         try:
@@ -51,7 +52,8 @@ def locks_of(process):
         except FileNotFoundError:
             continue
         # The first word after "lock:" numbers the descriptor's locks.
-        locks |= {(file, *line.split()[2:]) for line in lines if line.startswith("lock:")}
+        if file.startswith(str(folder / "stock.db")):
+            locks |= {(file, *line.split()[2:]) for line in lines if line.startswith("lock:")}
     return sorted(locks)
 
 
@@ -111,7 +113,7 @@ class HeldFile(unittest.TestCase):
         for title, (there, back) in TO_THE_DIALOG.items():
             with self.subTest(title):
                 with self.program() as (program, folder):
-                    held = locks_of(program)
+                    held = locks_of(program, folder)
                     self.assertTrue(held, "the program holds no lock on its database")
                     for window, keys in there[:-1]:
                         self.display.step(window, keys)
@@ -121,7 +123,7 @@ class HeldFile(unittest.TestCase):
                         self.display.window(title)
                         listings.wait()
                     self.display.step(title, "Escape")
-                    self.assertEqual(locks_of(program), held)
+                    self.assertEqual(locks_of(program, folder), held)
                     for window, keys in back:
                         self.display.step(window, keys)
 
