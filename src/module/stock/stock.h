@@ -35,6 +35,11 @@ public:
     // read ahead adds to the last.
     std::vector<std::optional<StockFigures>> read_ahead(const std::vector<StockKey>& keys);
     void forget_read_ahead() { ahead_.reset(); }
+    // A stock-take's, found by the database where it posts over the stored lines: the first line from the line
+    // numbered `from` on whose book figures are not those of its row now.
+    std::optional<RefusedLine> first_off_the_books(const StoredLines& lines, int from) {
+        return table_.first_off_the_books(lines, from);
+    }
 
     // Starts a pass over the rows of these lines. A key without a batch number stands for a batch that is yet to be
     // drawn.
