@@ -87,7 +87,8 @@ public:
 private:
     [[noreturn]] void fail(std::string reason);
     void post_stored(const StoredLines& lines, const MoveRules& rules, std::size_t count, const Value& remark,
-                     const std::function<Shortage(const Value& serial_no)>& shortage);
+                     const std::function<Shortage(const Value& serial_no)>& shortage,
+                     std::string_view negative_notice = {});
     // Refuses the line as the pass would have refused it: taking out, where there is a shortage to tell.
     [[noreturn]] void refuse(const RefusedLine& line, std::string_view negative_notice,
                              const std::function<Shortage(const Value& serial_no)>& shortage = {});
