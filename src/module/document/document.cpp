@@ -152,6 +152,14 @@ void Document::post_lines(const std::function<StockKey(const RowRef& line)>& row
 }
 
 bool Document::posts_stored_lines(const std::function<StockKey(const RowRef& line)>& row_of) {
+    return lines_stored_as_shown(row_of) && lock_header_as_read();
+}
+
+bool Document::shows_stored_lines(const std::function<StockKey(const RowRef& line)>& row_of) {
+    return lines_stored_as_shown(row_of) && header_as_read(false);
+}
+
+bool Document::lines_stored_as_shown(const std::function<StockKey(const RowRef& line)>& row_of) const {
     if (!stock.posts_in_database() || dw_product.deletedcount() > 0) return false;
     StockKeyMap<int> lines;
     lines.reserve(static_cast<std::size_t>(dw_product.rowcount()));
@@ -162,15 +170,20 @@ bool Document::posts_stored_lines(const std::function<StockKey(const RowRef& lin
         StockKey key = row_of(line);
         if (key.batchno.is_null() || !lines.try_emplace(std::move(key), line.number()).second) return false;
     }
-    return lock_header_as_read();
+    return true;
 }
 
 bool Document::lock_header_as_read() {
+    return header_as_read(true);
+}
+
+bool Document::header_as_read(bool locked) {
     const int row = dw_master.getrow();
     if (dw_master.is_new(row)) return false;
-    const auto stored = host.sqlca().lock_row(
-        "select revision, stat_flag from " + std::string(kind.table) + " where " + std::string(kind.key) + " = ?",
-        {dw_master.stored(row, kind.key)});
+    const std::string sql =
+        "select revision, stat_flag from " + std::string(kind.table) + " where " + std::string(kind.key) + " = ?";
+    const Value number = dw_master.stored(row, kind.key);
+    const auto stored = locked ? host.sqlca().lock_row(sql, {number}) : host.sqlca().select_row(sql, {number});
     return stored && (*stored)[0] == dw_master.stored(row, "revision") &&
            (*stored)[1] == dw_master.stored(row, "stat_flag");
 }

@@ -135,6 +135,9 @@ protected:
     // stored as they stand, in their order, each names a row of its own as `row_of` has it, and the header, which
     // this locks, is stored as the window last read it. Elsewhere `post_lines` posts the lines on screen.
     bool posts_stored_lines(const std::function<StockKey(const RowRef& line)>& row_of);
+    // The same before the lock, where nothing is locked: what a statement over the stored lines finds may have changed
+    // by the time the posting holds the lock, and the posting tries its rules again.
+    bool shows_stored_lines(const std::function<StockKey(const RowRef& line)>& row_of);
     StoredLines stored_lines(Value depot_id, LineBatch batch) const;
     // The database gives the pooled batch to these stored lines, which `which` tells apart in SQL after an "and" from
     // the document's other lines, and the lines on screen show it.
@@ -153,6 +156,9 @@ protected:
     Stock stock;
 
 private:
+    bool lines_stored_as_shown(const std::function<StockKey(const RowRef& line)>& row_of) const;
+    bool header_as_read(bool locked);
+
     std::vector<std::function<void()>> line_writes_;
     const LineColumn unfilled{dw_product, "unfilled"};
     const LineColumn serial_no{dw_product, "serial_no"};

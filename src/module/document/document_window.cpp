@@ -33,6 +33,7 @@ void DocumentWindow::retrieve_lines() {
     dw_product.reset();
     lines_missing_ =
         document->has_header() && !dw_product.retrieve({document->number()}) && !dw_master.is_new(dw_master.getrow());
+    lines_read();
 }
 
 void DocumentWindow::reload_document() {
@@ -40,6 +41,22 @@ void DocumentWindow::reload_document() {
     if (!document->has_header()) return dw_product.reset();
     dw_product.load({document->number()});
     lines_missing_ = false;
+    lines_read();
+}
+
+// Taken after the statement, the mark is that of the content that it read.
+void DocumentWindow::lines_read() {
+    lines_mark_ = host.sqlca().connection().content_mark();
+}
+
+// An equal mark shows that nothing has changed in the database since then; the lines are counted under the lock as
+// well, so that a failure to read them fails here as a reading of them would.
+bool DocumentWindow::lines_unchanged_since_read() {
+    if (lines_missing_ || !lines_mark_ || host.sqlca().connection().content_mark() != lines_mark_) return false;
+    const Value stored = host.sqlca().select_value(
+        "select count(*) from " + dw_product.definition().table + " where " + std::string(kind.key) + " = ?",
+        {document->number()});
+    return stored.integer() == dw_product.rowcount();
 }
 
 void DocumentWindow::of_update_rule() {

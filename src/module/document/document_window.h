@@ -60,6 +60,10 @@ protected:
     const std::unique_ptr<Document> document;
     // The lines on screen are not the document's, because they could not be retrieved.
     bool lines_missing() const { return lines_missing_; }
+    // Under a unit of work: whether the database shows that nothing in it has changed since the lines were read, so
+    // that the lines, once put back, are those stored.
+    bool lines_unchanged_since_read();
+    void lines_read();
 
 private:
     // An action whose COMMIT may or may not have taken.
@@ -102,6 +106,7 @@ private:
     DocumentAction save_action_;
     const DocumentAction* performing_ = nullptr;
     bool lines_missing_ = false;
+    std::optional<ContentMark> lines_mark_;
     std::optional<Doubt> doubt_;
 };
 

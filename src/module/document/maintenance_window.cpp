@@ -51,8 +51,8 @@ void MaintenanceWindow::cancel_audit() {
     constexpr DocumentAction cancelling{
         .right = "red", .logged_as = "取消审核", .success = "取消审核成功！", .failure = "取消审核失败！"};
 
-    // The lines that the window shows afterwards are the stored ones, read again under the lock unless the header shows
-    // them to be those on screen.
+    // The lines that the window shows afterwards are the stored ones, read again under the lock unless the header or
+    // the database shows them to be those on screen.
     perform(cancelling, [&](Step& step) {
         if (document->names_locked_depot()) throw Refusal();
         if (document->header()["stat_flag"] != "1") throw Refusal("只有已审核的单据才能取消审核！");
@@ -126,7 +126,9 @@ void MaintenanceWindow::lock_and_load_lines() {
                               document->header()["stat_flag"] == "1";
     if (posts_stored && document->lock_header_as_read()) return;
     dw_master.lock_row(dw_master.getrow());
+    if (lines_unchanged_since_read()) return;
     dw_product.load({document->number()});
+    lines_read();
 }
 
 }  // namespace stockbook

@@ -128,18 +128,19 @@ Holding Stock::holding(const Value& qty, const Value& price) {
     return {*qty.decimal(), *price.decimal()};
 }
 
-// An audit seldom meets a rule that refuses a line, so it writes first, every statement leaving the refused lines'
+// A posting seldom meets a rule that refuses a line, so it writes first, every statement leaving the refused lines'
 // rows alone, and only where they met fewer lines than there are does it undo that and look for the line, so that
 // the line meets its row as it was.
 void Stock::post_stored(const StoredLines& lines, const MoveRules& rules, std::size_t count, const Value& remark,
-                        const std::function<Shortage(const Value& serial_no)>& shortage) {
+                        const std::function<Shortage(const Value& serial_no)>& shortage,
+                        std::string_view negative_notice) {
     Transaction& sqlca = host_.sqlca();
     sqlca.execute("savepoint stored_lines");
     auto done = static_cast<std::size_t>(table_.move(lines, rules, host_.globals().gi_price_num));
     if (done < count && rules.makes_rows) done += static_cast<std::size_t>(table_.make_missing(lines, rules, remark));
     if (done == count) return;
     sqlca.execute("rollback to savepoint stored_lines");
-    if (const auto refused = table_.first_refused(lines, rules)) refuse(*refused, {}, shortage);
+    if (const auto refused = table_.first_refused(lines, rules)) refuse(*refused, negative_notice, shortage);
     table_.expect(done, count);
 }
 
@@ -172,11 +173,8 @@ std::optional<RefusedLine> Stock::replace_stored(const StoredLines& lines, std::
     return {};
 }
 
-// A cancelled audit is refused more often, where the goods have gone out since, so it tries the rules first.
 void Stock::reverse_stored(const StoredLines& lines, std::size_t count, std::string_view negative_notice) {
-    const MoveRules rules{.keeps_above_zero = !host_.globals().gb_allow_nill};
-    if (const auto refused = table_.first_refused(lines, rules)) refuse(*refused, negative_notice);
-    table_.expect(static_cast<std::size_t>(table_.move(lines, rules, host_.globals().gi_price_num)), count);
+    post_stored(lines, {.keeps_above_zero = !host_.globals().gb_allow_nill}, count, {}, {}, negative_notice);
 }
 
 void Stock::refuse(const RefusedLine& line, std::string_view negative_notice,

@@ -35,6 +35,11 @@ public:
     // read ahead adds to the last.
     std::vector<std::optional<StockFigures>> read_ahead(const std::vector<StockKey>& keys);
     void forget_read_ahead() { ahead_.reset(); }
+    // A stock-take's, found by the database where it posts over the stored lines: the first line from the line
+    // numbered `from` on whose book figures are not those of its row now.
+    std::optional<RefusedLine> first_off_the_books(const StoredLines& lines, int from) {
+        return table_.first_off_the_books(lines, from);
+    }
 
     // Starts a pass over the rows of these lines. A key without a batch number stands for a batch that is yet to be
     // drawn.
@@ -82,7 +87,8 @@ public:
 private:
     [[noreturn]] void fail(std::string reason);
     void post_stored(const StoredLines& lines, const MoveRules& rules, std::size_t count, const Value& remark,
-                     const std::function<Shortage(const Value& serial_no)>& shortage);
+                     const std::function<Shortage(const Value& serial_no)>& shortage,
+                     std::string_view negative_notice = {});
     // Refuses the line as the pass would have refused it: taking out, where there is a shortage to tell.
     [[noreturn]] void refuse(const RefusedLine& line, std::string_view negative_notice,
                              const std::function<Shortage(const Value& serial_no)>& shortage = {});

@@ -328,12 +328,14 @@ namespace {
 
 // Why the rules refuse a stock-take's line, or 0: its book figures against the row, where a missing row counts as 0 at
 // 0, then its count, then the expiry of the row that it writes.
+// The clauses of a case that find a count taken beside other book figures than its row's.
+constexpr std::string_view off_the_books =
+    "when (case when s.product_id is null then 0 else s.qty end) <> coalesce(l.accountqty, 0) then 8 when "
+    "coalesce(l.accountqty, 0) <> 0 and (case when s.product_id is null then 0 else s.price end) <> l.oprice then 9";
+
 std::string miscount(const StoredLines& lines) {
     const MoveRules origin{.made_with_origin = true};
-    return "case when (case when s.product_id is null then 0 else s.qty end) <> "
-           "coalesce(l.accountqty, 0) then 8 when coalesce(l.accountqty, 0) <> 0 and (case "
-           "when s.product_id is null then 0 else s.price end) <> l.oprice then 9 when l.realqty is null or l.nprice "
-           "is null then 1 when " +
+    return "case " + std::string(off_the_books) + " when l.realqty is null or l.nprice is null then 1 when " +
            expiry_off_calendar(lines, origin) + " then 3 else 0 end";
 }
 
@@ -347,6 +349,17 @@ std::optional<RefusedLine> StockTable::first_miscounted(const StoredLines& lines
                             " offset 0) checked where refused <> 0 order by serial_no "
                             "limit 1";
     const auto row = host_.sqlca().select_row(sql, {lines.depot_id, lines.number});
+    if (!row) return {};
+    return RefusedLine{(*row)[0], (*row)[1], (*row)[2], static_cast<Refused>((*row)[3].integer().value_or(0))};
+}
+
+std::optional<RefusedLine> StockTable::first_off_the_books(const StoredLines& lines, int from) {
+    const std::string sql = "select serial_no, product_id, batchno, refused from (select l.serial_no, l.product_id, " +
+                            batch_of(lines) + " as batchno, case " + std::string(off_the_books) +
+                            " else 0 end as refused from " + lines_of(lines) + " left join Tbatch_stock s on " +
+                            row_of(lines) + " where " + own_lines(lines) +
+                            " and l.serial_no >= ? offset 0) checked where refused <> 0 order by serial_no limit 1";
+    const auto row = host_.sqlca().select_row(sql, {lines.depot_id, lines.number, from});
     if (!row) return {};
     return RefusedLine{(*row)[0], (*row)[1], (*row)[2], static_cast<Refused>((*row)[3].integer().value_or(0))};
 }

@@ -87,6 +87,8 @@ public:
     // A stock-take's: the first line whose count the rules refuse, and each line's row replaced by its count, or made
     // with the remark where it is missing. The counts that a rule refuses change nothing.
     std::optional<RefusedLine> first_miscounted(const StoredLines& lines);
+    // The first line from the line numbered `from` on whose book figures are not those of its row.
+    std::optional<RefusedLine> first_off_the_books(const StoredLines& lines, int from);
     long replace_counted(const StoredLines& lines);
     long make_counted(const StoredLines& lines, const Value& remark);
     // Gives each line the cost of its row where it holds another, and hands over the lines so written, with the cost.

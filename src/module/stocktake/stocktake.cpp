@@ -60,6 +60,7 @@ public:
     void confirm_posting() override {
         const Value depot_id = depot();
         stock.forget_read_ahead();
+        if (shows_stored_lines(stored_row(depot_id))) return confirm_stored(depot_id);
         StockKeyMap<std::optional<StockFigures>> counted;
         counted.reserve(static_cast<std::size_t>(dw_product.rowcount()));
         for (int next = 1; next <= dw_product.rowcount();) {
@@ -84,6 +85,25 @@ public:
                 }
                 // What was read ahead is as old as the question; the rows that earlier lines counted stay as counted.
                 break;
+            }
+        }
+    }
+
+    // Where every line names a row of its own and is stored as it stands, the database finds the first line whose book
+    // figures differ, and only the lines before it are asked about, just as above.
+    void confirm_stored(const Value& depot_id) {
+        const StoredLines lines = stored_lines(depot_id, LineBatch::counted);
+        for (int next = 1; next <= dw_product.rowcount();) {
+            const auto refused = stock.first_off_the_books(lines, next);
+            const int stop = refused ? static_cast<int>(*refused->serial_no.integer()) : dw_product.rowcount() + 1;
+            while (next < stop && has_book_stock(dw_product.row(next))) ++next;
+            if (next == stop) {
+                if (refused) refuse_count(dw_product.row(stop), refused->reason);
+                return;
+            }
+            const RowRef line = dw_product.row(next++);
+            if (!host.desktop().confirm(product_id(line).text() + " 产品在库存中不存在，是否继续？")) {
+                throw StepFailure();
             }
         }
     }
@@ -200,6 +220,16 @@ private:
         return {depot_id, book_stock ? batchno(line) : Value(pooled_batch), product_id(line)};
     }
 
+    // The row that a line counts, and none where it opens a batch.
+    std::function<StockKey(const RowRef& line)> stored_row(Value depot_id) const {
+        return [this, depot_id = std::move(depot_id)](const RowRef& line) {
+            const bool book_stock = has_book_stock(line);
+            StockKey key = counted_row(depot_id, line, book_stock);
+            if (opens_batch(line, book_stock)) key.batchno = {};
+            return key;
+        };
+    }
+
     // A count only holds against the book figures that it was taken beside.
     void compare_with_stock(const RowRef& line, const std::optional<StockFigures>& row) const {
         const StockFigures held = row.value_or(StockFigures{0, 0});
@@ -221,12 +251,7 @@ private:
 
     void of_update_depot() {
         const Value remark = remark_for(header()["start_date"]);
-        const auto row_of = [this, depot_id = depot()](const RowRef& line) {
-            const bool book_stock = has_book_stock(line);
-            StockKey key = counted_row(depot_id, line, book_stock);
-            if (opens_batch(line, book_stock)) key.batchno = {};
-            return key;
-        };
+        const auto row_of = stored_row(depot());
         if (posts_stored_lines(row_of)) return replace_stored(remark);
         post_lines(row_of,
                    [&](const RowRef& line, const StockKey& row) {
