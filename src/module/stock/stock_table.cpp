@@ -275,21 +275,32 @@ std::string with_shelf_lives() {
 
 }  // namespace
 
+std::optional<RefusedLine> StockTable::first_line_where(const StoredLines& lines, const std::string& refusal,
+                                                        const std::string& joins, Arguments refusal_arguments,
+                                                        const std::string& condition, const Value& condition_argument) {
+    const std::string sql = "select serial_no, product_id, batchno, refused from (select l.serial_no, l.product_id, " +
+                            batch_of(lines) + " as batchno, " + refusal + " as refused from " + lines_of(lines) +
+                            " left join Tbatch_stock s on " + row_of(lines) + joins + " where " + own_lines(lines) +
+                            condition + " offset 0) checked where refused <> 0 order by serial_no limit 1";
+    Record arguments(refusal_arguments.begin(), refusal_arguments.end());
+    arguments.push_back(lines.depot_id);
+    arguments.push_back(lines.number);
+    if (!condition.empty()) arguments.push_back(condition_argument);
+    const auto row = host_.sqlca().select_row(sql, arguments);
+    if (!row) return {};
+    return RefusedLine{(*row)[0], (*row)[1], (*row)[2], static_cast<Refused>((*row)[3].integer().value_or(0))};
+}
+
 std::optional<RefusedLine> StockTable::first_refused(const StoredLines& lines, const MoveRules& rules) {
     const std::string qty = new_qty(lines);
     const std::string made =
         rules.makes_rows ? "case when " + expiry_off_calendar(lines, rules) + " then 3 else 0 end" : "2";
-    const std::string sql = "select serial_no, product_id, batchno, refused from (select l.serial_no, l.product_id, " +
-                            batch_of(lines) + " as batchno, case when l.qty is null or " + incoming_price(lines) +
-                            " is null then 1 when s.product_id is null then " + made +
-                            " when s.qty is null then 4 when not " + is_exact(qty) + " then 5 when not " +
-                            stays_allowed(lines) + " then 6 " + (rules.weighs ? "when s.price is null then 7 " : "") +
-                            "else 0 end as refused from " + lines_of(lines) + " left join Tbatch_stock s on " +
-                            row_of(lines) + (rules.made_with_origin ? with_shelf_lives() : "") + " where " +
-                            own_lines(lines) + " offset 0) checked where refused <> 0 order by serial_no limit 1";
-    const auto row = host_.sqlca().select_row(sql, {flag(!rules.keeps_above_zero), lines.depot_id, lines.number});
-    if (!row) return {};
-    return RefusedLine{(*row)[0], (*row)[1], (*row)[2], static_cast<Refused>((*row)[3].integer().value_or(0))};
+    const std::string refusal =
+        "case when l.qty is null or " + incoming_price(lines) + " is null then 1 when s.product_id is null then " +
+        made + " when s.qty is null then 4 when not " + is_exact(qty) + " then 5 when not " + stays_allowed(lines) +
+        " then 6 " + (rules.weighs ? "when s.price is null then 7 " : "") + "else 0 end";
+    return first_line_where(lines, refusal, rules.made_with_origin ? with_shelf_lives() : "",
+                            {flag(!rules.keeps_above_zero)});
 }
 
 long StockTable::move(const StoredLines& lines, const MoveRules& rules, int decimals) {
@@ -342,26 +353,12 @@ std::string miscount(const StoredLines& lines) {
 }  // namespace
 
 std::optional<RefusedLine> StockTable::first_miscounted(const StoredLines& lines) {
-    const std::string sql = "select serial_no, product_id, batchno, refused from (select l.serial_no, l.product_id, " +
-                            batch_of(lines) + " as batchno, " + miscount(lines) + " as refused from " +
-                            lines_of(lines) + " left join Tbatch_stock s on " + row_of(lines) + with_shelf_lives() +
-                            " where " + own_lines(lines) +
-                            " offset 0) checked where refused <> 0 order by serial_no "
-                            "limit 1";
-    const auto row = host_.sqlca().select_row(sql, {lines.depot_id, lines.number});
-    if (!row) return {};
-    return RefusedLine{(*row)[0], (*row)[1], (*row)[2], static_cast<Refused>((*row)[3].integer().value_or(0))};
+    return first_line_where(lines, miscount(lines), with_shelf_lives(), {});
 }
 
 std::optional<RefusedLine> StockTable::first_off_the_books(const StoredLines& lines, int from) {
-    const std::string sql = "select serial_no, product_id, batchno, refused from (select l.serial_no, l.product_id, " +
-                            batch_of(lines) + " as batchno, case " + std::string(off_the_books) +
-                            " else 0 end as refused from " + lines_of(lines) + " left join Tbatch_stock s on " +
-                            row_of(lines) + " where " + own_lines(lines) +
-                            " and l.serial_no >= ? offset 0) checked where refused <> 0 order by serial_no limit 1";
-    const auto row = host_.sqlca().select_row(sql, {lines.depot_id, lines.number, from});
-    if (!row) return {};
-    return RefusedLine{(*row)[0], (*row)[1], (*row)[2], static_cast<Refused>((*row)[3].integer().value_or(0))};
+    return first_line_where(lines, "case " + std::string(off_the_books) + " else 0 end", "", {},
+                            " and l.serial_no >= ?", from);
 }
 
 long StockTable::replace_counted(const StoredLines& lines) {
