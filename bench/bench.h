@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "floor.h"
 #include "measure.h"
@@ -47,6 +48,8 @@ public:
     test::Desk desk{*hands, database};
     std::unique_ptr<Floor> floor = Floor::open(database);
     const bool on_postgres;
+    // The modules whose postings are run; all where empty.
+    std::vector<std::string_view> postings_of;
 };
 
 // The one value that a statement selects, as text; "NULL" for NULL.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <iostream>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
@@ -31,12 +32,20 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        const std::vector<std::string_view> only(argv + 3, argv + argc);
-        for (const std::string_view name : only) {
+        std::vector<std::string_view> only;
+        std::vector<std::string_view> postings_of;
+        for (std::string_view name : std::span(argv + 3, argv + argc)) {
+            // "posting.check" runs the postings of that one module.
+            if (name.starts_with("posting.")) {
+                postings_of.push_back(name.substr(name.find('.') + 1));
+                name = "posting";
+            }
             if (std::ranges::count(cases, name, &decltype(cases)::value_type::first) == 0)
                 throw std::runtime_error("no such case: " + std::string(name));
+            only.push_back(name);
         }
         Bench bench(argv[1], argv[2]);
+        bench.postings_of = postings_of;
         for (const auto& [name, run] : cases) {
             if (only.empty() || std::ranges::count(only, name) > 0) run(bench);
         }

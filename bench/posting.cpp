@@ -1,6 +1,7 @@
 // The audits and cancelled audits of documents of 20,000 and 100,000 lines, beside floors that do the same durable work
 // inside the database: each depot's stock written by one UPDATE … FROM over the stored lines.
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -292,6 +293,7 @@ private:
 
 void postings(Bench& bench) {
     for (const DocumentKind* kind : document_kinds()) {
+        if (!bench.postings_of.empty() && std::ranges::count(bench.postings_of, kind->module) == 0) continue;
         Posting(bench, *kind, false).run();
         if (kind->reversible) Posting(bench, *kind, true).run();
     }
