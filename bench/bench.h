@@ -13,13 +13,13 @@
 
 namespace stockbook::bench {
 
-inline constexpr int products = 100'000;
+inline constexpr int products = 200'000;
 inline constexpr int large = 20'000;
-inline constexpr int most = 100'000;
+inline constexpr int most = 200'000;
 // The most rows that a workbook of the kind that the import reads can hold, and a round number below.
 inline constexpr int widest_workbook = 60'000;
 
-// What every case works on: a database of 100,000 products, each with stock in depots 01 and 02, the program's
+// What every case works on: a database of 200,000 products, each with stock in depots 01 and 02, the program's
 // workstation, and the floor's own connection.
 class Bench {
 public:

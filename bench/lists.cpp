@@ -75,7 +75,7 @@ void list(Bench& bench) {
 }
 
 void stocktake_report(Bench& bench) {
-    query(bench, "report on 100,000 rows", "w_check_print", "dw_1", " where Tbatch_stock.depot_id = '01'", products, 3,
+    query(bench, "report on 200,000 rows", "w_check_print", "dw_1", " where Tbatch_stock.depot_id = '01'", products, 3,
           0);
 }
 

@@ -1,4 +1,4 @@
-// Times the real windows on a database of 100,000 products, each case beside its floor. scripts/bench runs it.
+// Times the real windows on a database of 200,000 products, each case beside its floor. scripts/bench runs it.
 
 #include <algorithm>
 #include <array>

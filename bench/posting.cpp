@@ -1,4 +1,4 @@
-// The audits and cancelled audits of documents of 20,000 and 100,000 lines, beside floors that do the same durable work
+// The audits and cancelled audits of documents of 20,000 and 200,000 lines, beside floors that do the same durable work
 // inside the database: each depot's stock written by one UPDATE … FROM over the stored lines.
 
 #include <algorithm>
@@ -111,8 +111,8 @@ public:
         // Every posting on PostgreSQL is done where the rows are; on SQLite the cancelled receipt reads nothing twice.
         const bool held_close = bench_.on_postgres || (cancelling_ && &kind_ == &receipt);
         report(name + ", 20,000 lines", program, floor, "floor", held_close ? 1.3 : 1.4);
-        report(name + ", 100,000 lines", program_most, floor_most, "floor", 0);
-        report_growth(name + ", growth to 100,000", program_most, program, floor_most, floor, 1.1);
+        report(name + ", 200,000 lines", program_most, floor_most, "floor", 0);
+        report_growth(name + ", growth to 200,000", program_most, program, floor_most, floor, 1.1);
     }
 
     // The window's button, from the press to the notice.
