@@ -18,8 +18,8 @@ std::span<PassRow> StockPass::start(const std::vector<StockKey>& lines) {
         const StockKey& key = lines[line];
         products_.push_back(key.product_id);
         if (key.batchno.is_null()) continue;
-        const auto [number, is_new] = row_numbers_.try_emplace(key, rows_.size());
-        line_rows_[line] = number->second;
+        const auto [number, is_new] = row_numbers_.try_emplace(key, rows_.size(), key_at());
+        line_rows_[line] = number;
         if (is_new) rows_.push_back({.key = key, .was_read = true});
     }
     return rows_;
@@ -31,9 +31,9 @@ PassRow& StockPass::row(const StockKey& key) {
         PassRow& read_for_line = rows_[line_rows_[line_]];
         if (SameStockKey()(read_for_line.key, key)) return read_for_line;
     }
-    const auto [number, is_new] = row_numbers_.try_emplace(key, rows_.size());
+    const auto [number, is_new] = row_numbers_.try_emplace(key, rows_.size(), key_at());
     if (is_new) rows_.push_back({.key = key});
-    return rows_[number->second];
+    return rows_[number];
 }
 
 std::vector<PassRow> StockPass::finish() {

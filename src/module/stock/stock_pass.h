@@ -48,9 +48,13 @@ public:
     std::optional<TextMap<Value>>& shelf_lives() { return shelf_lives_; }
 
 private:
+    auto key_at() const {
+        return [this](std::size_t number) -> const StockKey& { return rows_[number].key; };
+    }
+
     std::size_t line_ = 0;
     std::vector<PassRow> rows_;
-    StockKeyMap<std::size_t> row_numbers_;
+    StockKeyPlaces row_numbers_;
     // For each line, the row that it was read for, if any.
     std::vector<std::size_t> line_rows_;
     std::vector<Value> products_;

@@ -17,8 +17,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Many rows travel as one text, which the table `argument_rows` reads back: the number of columns, then each cell
-// as its length and its bytes, or a mark for null. A decimal keeps its digits, and no cell is parsed twice.
+// Many rows travel as one text, which the table `argument_rows` reads back: the number of columns and that of rows,
+// then each cell as its length and its bytes, or a mark for null. A decimal keeps its digits, and no cell is parsed
+// twice.
 constexpr std::size_t most_columns = 128;
 constexpr char null_cell = '~';
 
@@ -31,7 +32,7 @@ std::string packed_rows(std::size_t columns) {
 Record packed_arguments(const SentRowsRef& rows) {
     const std::size_t columns = rows.columns();
     assert(columns > 0 && columns <= most_columns && "the table of sent rows has a column for each cell of a row");
-    std::string packed = std::to_string(columns) + ';';
+    std::string packed = std::to_string(columns) + ';' + std::to_string(rows.rows()) + ';';
     // A guess at a few bytes a cell, so that the text seldom moves as it grows.
     packed.reserve(packed.size() + rows.rows() * columns * 8);
     const auto append = [&packed](std::string_view text) {
@@ -192,6 +193,10 @@ private:
         const auto columns = number();
         if (!columns || *columns == 0 || *columns > most_columns) return false;
         columns_ = *columns;
+        // Each cell takes a byte of the text at least, so a count beyond that is no count.
+        const auto rows = number();
+        if (!rows || *rows > rest.size() / columns_) return false;
+        cells_.reserve(*rows * columns_);
         while (!rest.empty()) {
             if (rest.front() == null_cell) {
                 cells_.emplace_back();
@@ -203,7 +208,7 @@ private:
             cells_.emplace_back(rest.substr(0, *size));
             rest.remove_prefix(*size);
         }
-        return cells_.size() % columns_ == 0;
+        return cells_.size() == *rows * columns_;
     }
 
     // First, so that SQLite's cursor is this object's address.
