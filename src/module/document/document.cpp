@@ -159,14 +159,20 @@ bool Document::shows_stored_lines(const std::function<StockKey(const RowRef& lin
     return lines_stored_as_shown(row_of) && header_as_read(false);
 }
 
+bool Document::lines_unchanged() const {
+    if (dw_product.deletedcount() > 0) return false;
+    for (int line = 1; line <= dw_product.rowcount(); ++line) {
+        if (dw_product.getitemstatus(line) != RowStatus::unchanged) return false;
+    }
+    return true;
+}
+
 bool Document::lines_stored_as_shown(const std::function<StockKey(const RowRef& line)>& row_of) const {
-    if (!stock.posts_in_database() || dw_product.deletedcount() > 0) return false;
+    if (!stock.posts_in_database() || !lines_unchanged()) return false;
     StockKeyMap<int> lines;
     lines.reserve(static_cast<std::size_t>(dw_product.rowcount()));
     for (const RowRef& line : dw_product.rows()) {
-        if (dw_product.getitemstatus(line.number()) != RowStatus::unchanged || serial_no(line) != line.number()) {
-            return false;
-        }
+        if (serial_no(line) != line.number()) return false;
         StockKey key = row_of(line);
         if (key.batchno.is_null() || !lines.try_emplace(std::move(key), line.number()).second) return false;
     }

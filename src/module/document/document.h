@@ -139,6 +139,8 @@ protected:
     // by the time the posting holds the lock, and the posting tries its rules again.
     bool shows_stored_lines(const std::function<StockKey(const RowRef& line)>& row_of);
     StoredLines stored_lines(Value depot_id, LineBatch batch) const;
+    // Whether the lines on screen are stored as they stand, none of them deleted or changed since they were read.
+    bool lines_unchanged() const;
     // The database gives the pooled batch to these stored lines, which `which` tells apart in SQL after an "and" from
     // the document's other lines, and the lines on screen show it.
     void pool_stored_batches(const std::vector<RowRef>& lines, std::string_view which);

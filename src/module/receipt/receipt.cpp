@@ -58,8 +58,15 @@ private:
         };
         const std::vector<RowRef> lines = dw_product.rows();
         const auto pooled = [this](const RowRef& line) { return is_pooled(line); };
-        if (std::ranges::all_of(lines, pooled) && posts_stored_lines(row_of)) {
-            stock.add_stored(stored_lines(depot_id, LineBatch::pooled), lines.size(), pooled_origin.remark, false);
+        if (std::ranges::all_of(lines, pooled) && lines_unchanged()) {
+            if (posts_stored_lines(row_of)) {
+                stock.add_stored(stored_lines(depot_id, LineBatch::pooled), lines.size(), pooled_origin.remark, false);
+            } else {
+                post_lines(row_of, [&](const RowRef& line, const StockKey& row) {
+                    stock.add(row, stock.holding(qty(line), price(line)), pooled_origin);
+                });
+            }
+            // As the lines stand stored, one statement gives them all the pooled batch.
             return write_with_lines([this, lines] { pool_stored_batches(lines, ""); });
         }
         post_lines(
