@@ -97,11 +97,10 @@ public:
     static void expect(std::size_t written, std::size_t lines);
 
 private:
-    // The first line, in line order, whose `refusal` (a case over the line `l`, its stock row `s` and what `joins`
-    // adds) is not 0. The arguments of `refusal` come first, those of `condition`, which narrows the lines, last.
+    // The first line, in line order, whose `refusal` (a case over the line `l` and its stock row `s`) is not 0. The
+    // arguments of `refusal` come first, those of `condition`, which narrows the lines, last.
     std::optional<RefusedLine> first_line_where(const StoredLines& lines, const std::string& refusal,
-                                                const std::string& joins, Arguments refusal_arguments,
-                                                const std::string& condition = "",
+                                                Arguments refusal_arguments, const std::string& condition = "",
                                                 const Value& condition_argument = {});
 
     Host& host_;
