@@ -44,7 +44,9 @@ private:
     }
 
     // Each line of a product that is not pooled becomes a batch of its own.
-    std::optional<std::string> line_identity(const RowRef& line) const override { return product_id(line).text(); }
+    std::optional<LineIdentity> line_identity(const RowRef& line) const override {
+        return LineIdentity{LineIdentity::of(product_id(line)), {}};
+    }
     bool may_repeat(const RowRef& line) const override { return !is_pooled(line); }
 
     bool is_pooled(const RowRef& line) const { return aboutprice(line).as_text() == "0"; }
