@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/repeats.h"
 #include "platform/text.h"
 
 namespace stockbook {
@@ -88,30 +89,6 @@ void Document::vouch_for_stored_products(UseFlags& use_flags) {
     if (!line) return;
     use_flags.vouch(static_cast<int>(*line), (*first)[1].is_null() ? std::nullopt : std::optional((*first)[2]));
 }
-
-namespace {
-
-// Of each hashed place, the first place with an item equal to its own: itself, unless an earlier one has such an item.
-// Equal items share their hash, so only the places of one hash are compared, which sorting sets side by side.
-template <class Same>
-std::vector<std::size_t> first_places(std::vector<std::pair<std::size_t, std::size_t>> hashed, std::size_t places,
-                                      const Same& same) {
-    std::ranges::sort(hashed);
-    std::vector<std::size_t> first(places);
-    for (auto same_hash = hashed.begin(); same_hash != hashed.end();) {
-        const auto end =
-            std::find_if(same_hash, hashed.end(), [&](const auto& each) { return each.first != same_hash->first; });
-        for (auto each = same_hash; each != end; ++each) {
-            const auto repeated =
-                std::find_if(same_hash, each, [&](const auto& earlier) { return same(earlier.second, each->second); });
-            first[each->second] = repeated == each ? each->second : first[repeated->second];
-        }
-        same_hash = end;
-    }
-    return first;
-}
-
-}  // namespace
 
 std::vector<int> Document::first_lines_by_identity() const {
     const std::vector<RowRef> rows = dw_product.rows();
@@ -216,15 +193,11 @@ bool Document::lines_stored_as_shown(const std::function<StockKey(const RowRef& 
     if (!stock.posts_in_database() || !lines_stored_as_they_stand()) return false;
     std::vector<StockKey> rows;
     rows.reserve(static_cast<std::size_t>(dw_product.rowcount()));
-    std::vector<std::pair<std::size_t, std::size_t>> hashed;
-    hashed.reserve(rows.capacity());
     for (const RowRef& line : dw_product.rows()) {
-        StockKey& key = rows.emplace_back(row_of(line));
-        if (key.batchno.is_null()) return false;
-        hashed.emplace_back(StockKeyHash()(key), rows.size() - 1);
+        rows.push_back(row_of(line));
+        if (rows.back().batchno.is_null()) return false;
     }
-    const std::vector<std::size_t> first = first_places(
-        std::move(hashed), rows.size(), [&](std::size_t a, std::size_t b) { return SameStockKey()(rows[a], rows[b]); });
+    const std::vector<std::size_t> first = first_of_each_row(rows);
     for (std::size_t place = 0; place < rows.size(); ++place) {
         if (first[place] != place) return false;
     }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/repeats.h"
+
 namespace stockbook {
 namespace {
 
@@ -27,6 +29,14 @@ bool SameStockKey::operator()(const StockKey& a, const StockKey& b) const {
     std::string spare_b;
     const auto same = [&](const Value& x, const Value& y) { return text_in(x, spare_a) == text_in(y, spare_b); };
     return same(a.product_id, b.product_id) && same(a.batchno, b.batchno) && same(a.depot_id, b.depot_id);
+}
+
+std::vector<std::size_t> first_of_each_row(std::span<const StockKey> keys) {
+    std::vector<std::pair<std::size_t, std::size_t>> hashed;
+    hashed.reserve(keys.size());
+    for (std::size_t place = 0; place < keys.size(); ++place) hashed.emplace_back(StockKeyHash()(keys[place]), place);
+    return first_places(std::move(hashed), keys.size(),
+                        [&](std::size_t a, std::size_t b) { return SameStockKey()(keys[a], keys[b]); });
 }
 
 }  // namespace stockbook

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/decimal.h"
 #include "platform/value.h"
@@ -27,6 +29,8 @@ struct SameStockKey {
 };
 template <class T>
 using StockKeyMap = std::unordered_map<StockKey, T, StockKeyHash, SameStockKey>;
+// Of each of these keys, the place of the first that names the same row.
+std::vector<std::size_t> first_of_each_row(std::span<const StockKey> keys);
 
 // The figures of a stock row. The module stores no NULL there, but another program may have.
 struct StockFigures {

@@ -103,7 +103,7 @@ const Value& key_part(const StockKey& key, std::size_t part) {
 
 }  // namespace
 
-void StockTable::find_all(const std::vector<StockKey>& keys,
+void StockTable::find_all(std::span<const StockKey> keys,
                           const std::function<void(std::size_t, StockFigures, Value)>& found) {
     const SentRowsRef sent(keys.size(), 3, [&keys](std::size_t row, std::size_t part) -> const Value& {
         return key_part(keys[row], part);

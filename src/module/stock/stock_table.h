@@ -66,7 +66,7 @@ public:
 
     std::optional<StockFigures> find(const StockKey& key);
     // Hands each of these rows that exists to `found` with its place among them and its row id, in one statement.
-    void find_all(const std::vector<StockKey>& keys,
+    void find_all(std::span<const StockKey> keys,
                   const std::function<void(std::size_t place, StockFigures, Value row_id)>& found);
     // Gives each of these rows that exists its figures and its row id, in one statement.
     void read(std::span<PassRow> rows);

@@ -61,22 +61,22 @@ public:
         const Value depot_id = depot();
         stock.forget_read_ahead();
         if (shows_stored_lines(stored_row(depot_id))) return confirm_stored(depot_id);
-        StockKeyMap<std::optional<StockFigures>> counted;
-        counted.reserve(static_cast<std::size_t>(dw_product.rowcount()));
+        std::vector<StockKey> keys;
+        keys.reserve(static_cast<std::size_t>(dw_product.rowcount()));
+        for (const RowRef& line : dw_product.rows()) keys.push_back(counted_row(depot_id, line, has_book_stock(line)));
+        // Lines that count one row share the figures of its first line: as read, until a line has counted them.
+        const std::vector<std::size_t> first = first_of_each_row(keys);
+        std::vector<std::optional<std::optional<StockFigures>>> counted(keys.size());
         for (int next = 1; next <= dw_product.rowcount();) {
-            std::vector<StockKey> keys;
-            keys.reserve(static_cast<std::size_t>(dw_product.rowcount()) - static_cast<std::size_t>(next) + 1);
-            for (int ahead = next; dw_product.has_row(ahead); ++ahead) {
-                const RowRef line = dw_product.row(ahead);
-                keys.push_back(counted_row(depot_id, line, has_book_stock(line)));
-            }
-            const auto read = stock.read_ahead(keys);
-            for (std::size_t each = 0; each < keys.size(); ++each) {
+            const auto from = static_cast<std::size_t>(next) - 1;
+            const auto read = stock.read_ahead(std::span(keys).subspan(from));
+            for (std::size_t each = 0; each < read.size(); ++each) {
                 const RowRef line = dw_product.row(next++);
                 const bool book_stock = has_book_stock(line);
                 if (!opens_batch(line, book_stock)) {
-                    auto& held = counted.try_emplace(std::move(keys[each]), read[each]).first->second;
-                    compare_with_stock(line, held);
+                    auto& held = counted[first[from + each]];
+                    if (!held) held = read[each];
+                    compare_with_stock(line, *held);
                     held = StockFigures{realqty(line).decimal(), nprice(line).decimal()};
                 }
                 if (book_stock) continue;
