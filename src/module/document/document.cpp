@@ -101,8 +101,8 @@ std::vector<int> Document::first_lines_by_identity() const {
         const auto& identity = identities.emplace_back(line_identity(line));
         if (identity) hashed.emplace_back(hash(identity->product) * 31 + hash(identity->batch), identities.size() - 1);
     }
-    const std::vector<std::size_t> first = first_places(
-        std::move(hashed), rows.size(), [&](std::size_t a, std::size_t b) { return identities[a] == identities[b]; });
+    const std::vector<std::size_t> first =
+        first_places(hashed, rows.size(), [&](std::size_t a, std::size_t b) { return identities[a] == identities[b]; });
     std::vector<int> lines(rows.size() + 1, 0);
     for (std::size_t place = 0; place < rows.size(); ++place) {
         if (identities[place]) lines[place + 1] = static_cast<int>(first[place]) + 1;

@@ -35,7 +35,7 @@ std::vector<std::size_t> first_of_each_row(std::span<const StockKey> keys) {
     std::vector<std::pair<std::size_t, std::size_t>> hashed;
     hashed.reserve(keys.size());
     for (std::size_t place = 0; place < keys.size(); ++place) hashed.emplace_back(StockKeyHash()(keys[place]), place);
-    return first_places(std::move(hashed), keys.size(),
+    return first_places(hashed, keys.size(),
                         [&](std::size_t a, std::size_t b) { return SameStockKey()(keys[a], keys[b]); });
 }
 

@@ -60,7 +60,8 @@ public:
     void confirm_posting() override {
         const Value depot_id = depot();
         stock.forget_read_ahead();
-        if (shows_stored_lines(stored_row(depot_id))) return confirm_stored(depot_id);
+        shows_stored_ = shows_stored_lines(stored_row(depot_id));
+        if (shows_stored_) return confirm_stored(depot_id);
         std::vector<StockKey> keys;
         keys.reserve(static_cast<std::size_t>(dw_product.rowcount()));
         for (const RowRef& line : dw_product.rows()) keys.push_back(counted_row(depot_id, line, has_book_stock(line)));
@@ -251,8 +252,9 @@ private:
 
     void of_update_depot() {
         const Value remark = remark_for(header()["start_date"]);
+        // The lines on screen are as they were before the lock: no clerk can change them while a question shows.
+        if (shows_stored_ && lock_header_as_read()) return replace_stored(remark);
         const auto row_of = stored_row(depot());
-        if (posts_stored_lines(row_of)) return replace_stored(remark);
         post_lines(row_of,
                    [&](const RowRef& line, const StockKey& row) {
                        StockKey key = row;
@@ -288,6 +290,8 @@ private:
         write_with_lines([this, uncounted] { pool_stored_batches(uncounted, "and coalesce(accountqty, 0) = 0"); });
     }
 
+    // Whether the lines on screen were stored as they stand when the posting asked its questions.
+    bool shows_stored_ = false;
     const LineColumn accountqty{dw_product, "accountqty"};
     const LineColumn oprice{dw_product, "oprice"};
     const LineColumn realqty{dw_product, "realqty"};
