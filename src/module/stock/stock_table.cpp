@@ -281,16 +281,14 @@ std::string expiry_off_calendar(const StoredLines& lines, const MoveRules& rules
 }  // namespace
 
 std::optional<RefusedLine> StockTable::first_line_where(const StoredLines& lines, const std::string& refusal,
-                                                        Arguments refusal_arguments, const std::string& condition,
-                                                        const Value& condition_argument) {
+                                                        Arguments refusal_arguments) {
     const std::string sql = "select serial_no, product_id, batchno, refused from (select l.serial_no, l.product_id, " +
                             batch_of(lines) + " as batchno, " + refusal + " as refused from " + lines_of(lines) +
-                            " left join Tbatch_stock s on " + row_of(lines) + " where " + own_lines(lines) + condition +
+                            " left join Tbatch_stock s on " + row_of(lines) + " where " + own_lines(lines) +
                             " offset 0) checked where refused <> 0 order by serial_no limit 1";
     Record arguments(refusal_arguments.begin(), refusal_arguments.end());
     arguments.push_back(lines.depot_id);
     arguments.push_back(lines.number);
-    if (!condition.empty()) arguments.push_back(condition_argument);
     const auto row = host_.sqlca().select_row(sql, arguments);
     if (!row) return {};
     return RefusedLine{(*row)[0], (*row)[1], (*row)[2], static_cast<Refused>((*row)[3].integer().value_or(0))};
@@ -359,9 +357,20 @@ std::optional<RefusedLine> StockTable::first_miscounted(const StoredLines& lines
     return first_line_where(lines, miscount(lines), {});
 }
 
+// The first line of each reason, rather than the first line in their order: a minimum the server finds in parallel.
 std::optional<RefusedLine> StockTable::first_off_the_books(const StoredLines& lines, int from) {
-    return first_line_where(lines, "case " + std::string(off_the_books) + " else 0 end", {}, " and l.serial_no >= ?",
-                            from);
+    const std::string sql =
+        "select min(serial_no) filter (where refused = 8), min(serial_no) filter (where refused = 9) from (select "
+        "l.serial_no, case " +
+        std::string(off_the_books) + " else 0 end as refused from " + lines_of(lines) +
+        " left join Tbatch_stock s on " + row_of(lines) + " where " + own_lines(lines) +
+        " and l.serial_no >= ?) checked";
+    const auto row = host_.sqlca().select_row(sql, {lines.depot_id, lines.number, from});
+    if (!row || ((*row)[0].is_null() && (*row)[1].is_null())) return {};
+    const Value& qty = (*row)[0];
+    const Value& cost = (*row)[1];
+    const bool by_qty = !qty.is_null() && (cost.is_null() || qty < cost);
+    return RefusedLine{.serial_no = by_qty ? qty : cost, .reason = by_qty ? Refused::other_qty : Refused::other_cost};
 }
 
 long StockTable::replace_counted(const StoredLines& lines) {
