@@ -174,14 +174,16 @@ void Stock::take_out_stored(const StoredLines& lines, std::size_t count, const V
                 count, remark, shortage);
 }
 
-std::optional<RefusedLine> Stock::replace_stored(const StoredLines& lines, std::size_t count, const Value& remark) {
+std::optional<RefusedLine> Stock::replace_stored(const StoredLines& lines, std::size_t count, const Value& remark,
+                                                 bool books_first) {
     Transaction& sqlca = host_.sqlca();
     sqlca.execute("savepoint stored_lines");
     auto done = static_cast<std::size_t>(table_.replace_counted(lines));
     if (done < count) done += static_cast<std::size_t>(table_.make_counted(lines, remark));
     if (done == count) return {};
     sqlca.execute("rollback to savepoint stored_lines");
-    auto refused = table_.first_miscounted(lines);
+    auto refused = books_first ? table_.first_off_the_books(lines, 1) : std::nullopt;
+    if (!refused) refused = table_.first_miscounted(lines);
     if (refused && (refused->reason == Refused::other_qty || refused->reason == Refused::other_cost)) return refused;
     if (refused) refuse(*refused, {});
     table_.expect(done, count);

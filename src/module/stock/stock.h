@@ -76,8 +76,11 @@ public:
         table_.write_costs(lines, written);
     }
     // `replace` or `open_batch` for each of so many stored lines of a stock-take, none of which opens a batch of its
-    // own. Returns the first line whose book figures are not those of its row, and changes nothing then.
-    std::optional<RefusedLine> replace_stored(const StoredLines& lines, std::size_t count, const Value& remark);
+    // own. Returns the first line whose book figures are not those of its row, and changes nothing then. Where
+    // `books_first`, such a line is refused ahead of an earlier line that another rule refuses, as a test of the book
+    // figures before the lock would have refused it.
+    std::optional<RefusedLine> replace_stored(const StoredLines& lines, std::size_t count, const Value& remark,
+                                              bool books_first);
     // `reverse` for each of so many stored lines.
     void reverse_stored(const StoredLines& lines, std::size_t count, std::string_view negative_notice);
 

@@ -91,8 +91,12 @@ public:
     }
 
     // Where every line names a row of its own and is stored as it stands, the database finds the first line whose book
-    // figures differ, and only the lines before it are asked about, just as above.
+    // figures differ, and only the lines before it are asked about, just as above. Where every line has book stock no
+    // question is asked, and the posting looks for that line first under the lock, should a count be refused there.
     void confirm_stored(const Value& depot_id) {
+        books_checked_ =
+            !std::ranges::all_of(dw_product.rows(), [this](const RowRef& line) { return has_book_stock(line); });
+        if (!books_checked_) return;
         const StoredLines lines = stored_lines(depot_id, LineBatch::counted);
         for (int next = 1; next <= dw_product.rowcount();) {
             const auto refused = stock.first_off_the_books(lines, next);
@@ -280,8 +284,9 @@ private:
 
     // Where no line opens a batch of its own.
     void replace_stored(const Value& remark) {
-        const auto refused = stock.replace_stored(stored_lines(depot(), LineBatch::counted),
-                                                  static_cast<std::size_t>(dw_product.rowcount()), remark);
+        const auto refused =
+            stock.replace_stored(stored_lines(depot(), LineBatch::counted),
+                                 static_cast<std::size_t>(dw_product.rowcount()), remark, !books_checked_);
         if (refused) refuse_count(dw_product.row(static_cast<int>(*refused->serial_no.integer())), refused->reason);
         std::vector<RowRef> uncounted;
         for (const RowRef& line : dw_product.rows()) {
@@ -290,8 +295,10 @@ private:
         write_with_lines([this, uncounted] { pool_stored_batches(uncounted, "and coalesce(accountqty, 0) = 0"); });
     }
 
-    // Whether the lines on screen were stored as they stand when the posting asked its questions.
+    // Whether the lines on screen were stored as they stand when the posting asked its questions, and whether their
+    // book figures were then held against the rows.
     bool shows_stored_ = false;
+    bool books_checked_ = false;
     const LineColumn accountqty{dw_product, "accountqty"};
     const LineColumn oprice{dw_product, "oprice"};
     const LineColumn realqty{dw_product, "realqty"};
