@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cassert>
 #include <set>
+#include <vector>
 
+#include "platform/repeats.h"
 #include "platform/text.h"
 
 namespace stockbook {
@@ -55,8 +57,8 @@ void Document::checkdetail() {
     if (dw_product.rowcount() < 1) throw Refusal("产品明细不能为空!");
 
     UseFlags use_flags(host.sqlca(), dw_product);
-    TextMap<int> first_line_with;
-    first_line_with.reserve(static_cast<std::size_t>(dw_product.rowcount()));
+    vouch_for_stored_products(use_flags);
+    const std::vector<int> first_line_with = first_lines_by_identity();
     for (const RowRef& line : dw_product.rows()) {
         const Cursor product = in_line(line, product_id);
         if (product_id(line).empty()) throw Refusal("产品代码不能为空!", product);
@@ -67,23 +69,51 @@ void Document::checkdetail() {
         check_line(line);
         serial_no.set_if_different(line, line.number());
 
-        auto identity = line_identity(line);
-        if (!identity) continue;
-        const auto [first, is_first] = first_line_with.try_emplace(*std::move(identity), line.number());
-        if (is_first || may_repeat(line)) continue;
-        throw Refusal("请将第" + std::to_string(first->second) + "行与第" + std::to_string(line.number()) +
+        const int first = first_line_with[static_cast<std::size_t>(line.number())];
+        if (first == 0 || first == line.number() || may_repeat(line)) continue;
+        throw Refusal("请将第" + std::to_string(first) + "行与第" + std::to_string(line.number()) +
                           std::string(kind.repeated_line_ending),
                       product);
     }
 }
 
-std::optional<std::string> Document::line_identity(const RowRef& line) const {
+void Document::vouch_for_stored_products(UseFlags& use_flags) {
+    if (!stock.posts_in_database() || !lines_stored_as_they_stand() || !header_as_read(false)) return;
+    const auto first = host.sqlca().select_row(
+        "select l.serial_no, p.product_id, p.useflag from " + dw_product.definition().table +
+            " l left join Tproduct p on p.product_id = l.product_id where l." + std::string(kind.key) +
+            " = ? and (p.product_id is null or p.useflag = 'n') order by l.serial_no limit 1",
+        {dw_master.stored(dw_master.getrow(), kind.key)});
+    if (!first) return use_flags.vouch(dw_product.rowcount() + 1, {});
+    const auto line = (*first)[0].integer();
+    if (!line) return;
+    use_flags.vouch(static_cast<int>(*line), (*first)[1].is_null() ? std::nullopt : std::optional((*first)[2]));
+}
+
+std::vector<int> Document::first_lines_by_identity() const {
+    const std::vector<RowRef> rows = dw_product.rows();
+    std::vector<std::optional<LineIdentity>> identities;
+    identities.reserve(rows.size());
+    std::vector<std::pair<std::size_t, std::size_t>> hashed;
+    hashed.reserve(rows.size());
+    const std::hash<std::string_view> hash;
+    for (const RowRef& line : rows) {
+        const auto& identity = identities.emplace_back(line_identity(line));
+        if (identity) hashed.emplace_back(hash(identity->product) * 31 + hash(identity->batch), identities.size() - 1);
+    }
+    const std::vector<std::size_t> first =
+        first_places(hashed, rows.size(), [&](std::size_t a, std::size_t b) { return identities[a] == identities[b]; });
+    std::vector<int> lines(rows.size() + 1, 0);
+    for (std::size_t place = 0; place < rows.size(); ++place) {
+        if (identities[place]) lines[place + 1] = static_cast<int>(first[place]) + 1;
+    }
+    return lines;
+}
+
+std::optional<LineIdentity> Document::line_identity(const RowRef& line) const {
     const Value& batch = batchno(line);
     if (batch.is_null()) return {};
-    std::string identity = product_id(line).text();
-    identity += '\0';
-    identity += batch.text();
-    return identity;
+    return LineIdentity{LineIdentity::of(product_id(line)), LineIdentity::of(batch)};
 }
 
 void Document::require_in_header(std::string_view column, std::string notice) const {
@@ -159,22 +189,26 @@ bool Document::shows_stored_lines(const std::function<StockKey(const RowRef& lin
     return lines_stored_as_shown(row_of) && header_as_read(false);
 }
 
-bool Document::lines_unchanged() const {
-    if (dw_product.deletedcount() > 0) return false;
-    for (int line = 1; line <= dw_product.rowcount(); ++line) {
-        if (dw_product.getitemstatus(line) != RowStatus::unchanged) return false;
+bool Document::lines_stored_as_shown(const std::function<StockKey(const RowRef& line)>& row_of) const {
+    if (!stock.posts_in_database() || !lines_stored_as_they_stand()) return false;
+    std::vector<StockKey> rows;
+    rows.reserve(static_cast<std::size_t>(dw_product.rowcount()));
+    for (const RowRef& line : dw_product.rows()) {
+        rows.push_back(row_of(line));
+        if (rows.back().batchno.is_null()) return false;
+    }
+    const std::vector<std::size_t> first = first_of_each_row(rows);
+    for (std::size_t place = 0; place < rows.size(); ++place) {
+        if (first[place] != place) return false;
     }
     return true;
 }
 
-bool Document::lines_stored_as_shown(const std::function<StockKey(const RowRef& line)>& row_of) const {
-    if (!stock.posts_in_database() || !lines_unchanged()) return false;
-    StockKeyMap<int> lines;
-    lines.reserve(static_cast<std::size_t>(dw_product.rowcount()));
-    for (const RowRef& line : dw_product.rows()) {
-        if (serial_no(line) != line.number()) return false;
-        StockKey key = row_of(line);
-        if (key.batchno.is_null() || !lines.try_emplace(std::move(key), line.number()).second) return false;
+bool Document::lines_stored_as_they_stand() const {
+    if (dw_product.deletedcount() > 0) return false;
+    for (int line = 1; line <= dw_product.rowcount(); ++line) {
+        if (dw_product.getitemstatus(line) != RowStatus::unchanged) return false;
+        if (serial_no(dw_product.row(line)) != line) return false;
     }
     return true;
 }

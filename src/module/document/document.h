@@ -39,6 +39,16 @@ private:
     std::string_view name_;
 };
 
+// What tells a line apart from the lines that may not repeat it, as texts that lie in its cells.
+struct LineIdentity {
+    std::string_view product;
+    std::string_view batch;
+
+    // The text of a text cell, which lasts while the cell is not changed; NULL is the empty text.
+    static std::string_view of(const Value& cell) { return cell.as_text().value_or(std::string_view()); }
+    auto operator<=>(const LineIdentity&) const = default;
+};
+
 // One pass over the lines that writes stock.
 struct StockStep {
     Step step;
@@ -104,7 +114,7 @@ protected:
     // The rules for a line's own figures, after those for its product.
     virtual void check_line(const RowRef& line) = 0;
     // Two lines with the same identity are one too many. A line without one repeats no other.
-    virtual std::optional<std::string> line_identity(const RowRef& line) const;
+    virtual std::optional<LineIdentity> line_identity(const RowRef& line) const;
     virtual bool may_repeat(const RowRef& /*line*/) const { return false; }
 
     // The columns that the lines of every kind have.
@@ -139,8 +149,8 @@ protected:
     // by the time the posting holds the lock, and the posting tries its rules again.
     bool shows_stored_lines(const std::function<StockKey(const RowRef& line)>& row_of);
     StoredLines stored_lines(Value depot_id, LineBatch batch) const;
-    // Whether the lines on screen are stored as they stand, none of them deleted or changed since they were read.
-    bool lines_unchanged() const;
+    // The lines on screen are stored as they stand, in their order, and none has been deleted.
+    bool lines_stored_as_they_stand() const;
     // The database gives the pooled batch to these stored lines, which `which` tells apart in SQL after an "and" from
     // the document's other lines, and the lines on screen show it.
     void pool_stored_batches(const std::vector<RowRef>& lines, std::string_view which);
@@ -160,6 +170,11 @@ protected:
 private:
     bool lines_stored_as_shown(const std::function<StockKey(const RowRef& line)>& row_of) const;
     bool header_as_read(bool locked);
+    // Where the lines on screen are stored as they stand, under the header as the window read it, the database tells
+    // `use_flags` which of them first has a product that is missing or suspended.
+    void vouch_for_stored_products(UseFlags& use_flags);
+    // For each line, by its number, the first line with its identity; 0 where it has none.
+    std::vector<int> first_lines_by_identity() const;
 
     std::vector<std::function<void()>> line_writes_;
     const LineColumn unfilled{dw_product, "unfilled"};

@@ -82,7 +82,16 @@ bool find_products(Host& host, const std::vector<Value>& product_ids, std::vecto
     return read;
 }
 
+void UseFlags::vouch(int line, std::optional<Value> useflag) {
+    vouched_before_ = line;
+    first_unusable_ = std::move(useflag);
+}
+
 const std::optional<Value>& UseFlags::of(const RowRef& line) {
+    // Any flag but "n" lets a product be used.
+    static const std::optional<Value> usable{Value()};
+    if (line.number() < vouched_before_) return usable;
+    if (line.number() == vouched_before_ && line.number() <= lines_.rowcount()) return first_unusable_;
     if (!read_) {
         // Each line asks for its own product and is answered by its place, so that no code needs looking up here.
         // The codes are read where the lines hold them.

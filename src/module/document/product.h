@@ -40,11 +40,15 @@ std::optional<Product> find_product(Host& host, const Value& product_id);
 [[nodiscard]] bool find_products(Host& host, const std::vector<Value>& product_ids,
                                  std::vector<std::optional<Product>>& found);
 
-// The `useflag` of each line's product, read for all lines in one statement.
+// The `useflag` of each line's product, read for all lines in one statement, unless the database has vouched for the
+// products of the lines before one.
 class UseFlags {
 public:
     UseFlags(Transaction& sqlca, DataStore& lines) : sqlca_(sqlca), lines_(lines) {}
 
+    // The lines before `line` have products that exist and may be used, and `line`, where it is one, has the first
+    // product that is missing (nothing) or suspended, with this flag.
+    void vouch(int line, std::optional<Value> useflag);
     // Nothing where Tproduct lacks the product.
     const std::optional<Value>& of(const RowRef& line);
 
@@ -54,6 +58,8 @@ private:
     bool read_ = false;
     // By line, from the first; nothing where the product is missing.
     std::vector<std::optional<Value>> flags_;
+    int vouched_before_ = 0;
+    std::optional<Value> first_unusable_;
 };
 
 }  // namespace stockbook

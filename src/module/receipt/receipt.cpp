@@ -44,7 +44,9 @@ private:
     }
 
     // Each line of a product that is not pooled becomes a batch of its own.
-    std::optional<std::string> line_identity(const RowRef& line) const override { return product_id(line).text(); }
+    std::optional<LineIdentity> line_identity(const RowRef& line) const override {
+        return LineIdentity{LineIdentity::of(product_id(line)), {}};
+    }
     bool may_repeat(const RowRef& line) const override { return !is_pooled(line); }
 
     bool is_pooled(const RowRef& line) const { return aboutprice(line).as_text() == "0"; }
@@ -58,7 +60,7 @@ private:
         };
         const std::vector<RowRef> lines = dw_product.rows();
         const auto pooled = [this](const RowRef& line) { return is_pooled(line); };
-        if (std::ranges::all_of(lines, pooled) && lines_unchanged()) {
+        if (std::ranges::all_of(lines, pooled) && lines_stored_as_they_stand()) {
             if (posts_stored_lines(row_of)) {
                 stock.add_stored(stored_lines(depot_id, LineBatch::pooled), lines.size(), pooled_origin.remark, false);
             } else {

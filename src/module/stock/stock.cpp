@@ -21,7 +21,7 @@ std::string no_row(const Value& product_id, const Value& batchno) {
 
 }  // namespace
 
-std::vector<std::optional<StockFigures>> Stock::read_ahead(const std::vector<StockKey>& keys) {
+std::vector<std::optional<StockFigures>> Stock::read_ahead(std::span<const StockKey> keys) {
     std::vector<std::optional<StockFigures>> found(keys.size());
     std::vector<Value> row_ids(keys.size());
     table_.find_all(keys, [&](std::size_t place, StockFigures figures, Value row_id) {
@@ -40,7 +40,7 @@ std::vector<std::optional<StockFigures>> Stock::read_ahead(const std::vector<Sto
     ahead_->mark = mark;
     ahead_->rows.reserve(ahead_->rows.size() + keys.size());
     for (std::size_t each = 0; each < keys.size(); ++each) {
-        ahead_->rows.insert_or_assign(keys[each], std::pair(found[each], std::move(row_ids[each])));
+        ahead_->rows.push_back({keys[each], found[each], std::move(row_ids[each])});
     }
     return found;
 }
@@ -51,19 +51,34 @@ void Stock::read(const std::vector<StockKey>& keys) {
     ahead_.reset();
 }
 
-// Under the lock, a mark equal to that of the reading ahead shows the rows as they are now.
+// Under the lock, a mark equal to that of the reading ahead shows the rows as they are now. Mostly the pass has the
+// rows of one reading ahead, in its order.
 bool Stock::take_read_ahead(std::span<PassRow> rows) {
     if (!ahead_ || !ahead_->mark || host_.sqlca().connection().content_mark() != ahead_->mark) return false;
-    std::vector<const std::pair<std::optional<StockFigures>, Value>*> read;
-    read.reserve(rows.size());
-    for (const PassRow& row : rows) {
-        const auto found = ahead_->rows.find(row.key);
-        if (found == ahead_->rows.end()) return false;
-        read.push_back(&found->second);
+    const std::vector<ReadRow>& read = ahead_->rows;
+    const auto in_order = [&] {
+        for (std::size_t each = 0; each < rows.size(); ++each) {
+            if (!SameStockKey()(rows[each].key, read[each].key)) return false;
+        }
+        return true;
+    };
+    std::vector<const ReadRow*> taken;
+    taken.reserve(rows.size());
+    if (read.size() == rows.size() && in_order()) {
+        for (const ReadRow& row : read) taken.push_back(&row);
+    } else {
+        StockKeyMap<const ReadRow*> latest;
+        latest.reserve(read.size());
+        for (const ReadRow& row : read) latest.insert_or_assign(row.key, &row);
+        for (const PassRow& row : rows) {
+            const auto found = latest.find(row.key);
+            if (found == latest.end()) return false;
+            taken.push_back(found->second);
+        }
     }
     for (std::size_t each = 0; each < rows.size(); ++each) {
-        rows[each].figures = read[each]->first;
-        rows[each].row_id = read[each]->second;
+        rows[each].figures = taken[each]->figures;
+        rows[each].row_id = taken[each]->row_id;
     }
     return true;
 }
@@ -159,14 +174,16 @@ void Stock::take_out_stored(const StoredLines& lines, std::size_t count, const V
                 count, remark, shortage);
 }
 
-std::optional<RefusedLine> Stock::replace_stored(const StoredLines& lines, std::size_t count, const Value& remark) {
+std::optional<RefusedLine> Stock::replace_stored(const StoredLines& lines, std::size_t count, const Value& remark,
+                                                 bool books_first) {
     Transaction& sqlca = host_.sqlca();
     sqlca.execute("savepoint stored_lines");
     auto done = static_cast<std::size_t>(table_.replace_counted(lines));
     if (done < count) done += static_cast<std::size_t>(table_.make_counted(lines, remark));
     if (done == count) return {};
     sqlca.execute("rollback to savepoint stored_lines");
-    auto refused = table_.first_miscounted(lines);
+    auto refused = books_first ? table_.first_off_the_books(lines, 1) : std::nullopt;
+    if (!refused) refused = table_.first_miscounted(lines);
     if (refused && (refused->reason == Refused::other_qty || refused->reason == Refused::other_cost)) return refused;
     if (refused) refuse(*refused, {});
     table_.expect(done, count);

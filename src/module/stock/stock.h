@@ -33,7 +33,7 @@ public:
     // The same for many rows in one statement, ahead of a pass and outside its lock: the pass takes these rows as they
     // were read, where the database can tell that nothing in it has changed since, rather than read them again. Each
     // read ahead adds to the last.
-    std::vector<std::optional<StockFigures>> read_ahead(const std::vector<StockKey>& keys);
+    std::vector<std::optional<StockFigures>> read_ahead(std::span<const StockKey> keys);
     void forget_read_ahead() { ahead_.reset(); }
     // A stock-take's, found by the database where it posts over the stored lines: the first line from the line
     // numbered `from` on whose book figures are not those of its row now.
@@ -76,8 +76,11 @@ public:
         table_.write_costs(lines, written);
     }
     // `replace` or `open_batch` for each of so many stored lines of a stock-take, none of which opens a batch of its
-    // own. Returns the first line whose book figures are not those of its row, and changes nothing then.
-    std::optional<RefusedLine> replace_stored(const StoredLines& lines, std::size_t count, const Value& remark);
+    // own. Returns the first line whose book figures are not those of its row, and changes nothing then. Where
+    // `books_first`, such a line is refused ahead of an earlier line that another rule refuses, as a test of the book
+    // figures before the lock would have refused it.
+    std::optional<RefusedLine> replace_stored(const StoredLines& lines, std::size_t count, const Value& remark,
+                                              bool books_first);
     // `reverse` for each of so many stored lines.
     void reverse_stored(const StoredLines& lines, std::size_t count, std::string_view negative_notice);
 
@@ -100,9 +103,16 @@ private:
     // Whether the pass's rows could all be given their figures as they were read ahead.
     bool take_read_ahead(std::span<PassRow> rows);
 
-    // Rows read ahead of a pass, missing ones too, and the database's state while they were read.
+    // A row read ahead of a pass, missing or not, and its row id where it exists.
+    struct ReadRow {
+        StockKey key;
+        std::optional<StockFigures> figures;
+        Value row_id;
+    };
+    // Rows read ahead of a pass in the order of their reading, a row read again after its later reading, and the
+    // database's state while they were read.
     struct ReadAhead {
-        StockKeyMap<std::pair<std::optional<StockFigures>, Value>> rows;
+        std::vector<ReadRow> rows;
         std::optional<ContentMark> mark;
     };
 

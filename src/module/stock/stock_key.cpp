@@ -1,10 +1,8 @@
 #include "module/stock/stock_key.h"
 
-#include <algorithm>
-#include <bit>
-#include <cassert>
-#include <limits>
 #include <string>
+
+#include "platform/repeats.h"
 
 namespace stockbook {
 namespace {
@@ -33,24 +31,12 @@ bool SameStockKey::operator()(const StockKey& a, const StockKey& b) const {
     return same(a.product_id, b.product_id) && same(a.batchno, b.batchno) && same(a.depot_id, b.depot_id);
 }
 
-// At most half the slots are taken, so that a search seldom passes more than one or two.
-void StockKeyPlaces::reserve(std::size_t keys) {
-    assert(keys < std::numeric_limits<std::uint32_t>::max() / 2 && "a place fits the slot");
-    const std::size_t size = std::bit_ceil(std::max<std::size_t>(16, keys * 2));
-    if (size <= slots_.size()) return;
-    std::vector<Slot> slots(size);
-    for (const Slot& slot : slots_) {
-        if (slot.place == 0) continue;
-        std::size_t at = slot.hash & (size - 1);
-        while (slots[at].place != 0) at = (at + 1) & (size - 1);
-        slots[at] = slot;
-    }
-    slots_ = std::move(slots);
-}
-
-void StockKeyPlaces::clear() {
-    std::ranges::fill(slots_, Slot{});
-    taken_ = 0;
+std::vector<std::size_t> first_of_each_row(std::span<const StockKey> keys) {
+    std::vector<std::pair<std::size_t, std::size_t>> hashed;
+    hashed.reserve(keys.size());
+    for (std::size_t place = 0; place < keys.size(); ++place) hashed.emplace_back(StockKeyHash()(keys[place]), place);
+    return first_places(hashed, keys.size(),
+                        [&](std::size_t a, std::size_t b) { return SameStockKey()(keys[a], keys[b]); });
 }
 
 }  // namespace stockbook

@@ -18,11 +18,16 @@ std::span<PassRow> StockPass::start(const std::vector<StockKey>& lines) {
         const StockKey& key = lines[line];
         products_.push_back(key.product_id);
         if (key.batchno.is_null()) continue;
-        const auto [number, is_new] = row_numbers_.try_emplace(key, rows_.size(), key_at());
+        const auto [number, is_new] = place_of(key);
         line_rows_[line] = number;
         if (is_new) rows_.push_back({.key = key, .was_read = true});
     }
     return rows_;
+}
+
+std::pair<std::size_t, bool> StockPass::place_of(const StockKey& key) {
+    return row_numbers_.try_emplace(StockKeyHash()(key), rows_.size(),
+                                    [&](std::size_t held) { return SameStockKey()(rows_[held].key, key); });
 }
 
 PassRow& StockPass::row(const StockKey& key) {
@@ -31,7 +36,7 @@ PassRow& StockPass::row(const StockKey& key) {
         PassRow& read_for_line = rows_[line_rows_[line_]];
         if (SameStockKey()(read_for_line.key, key)) return read_for_line;
     }
-    const auto [number, is_new] = row_numbers_.try_emplace(key, rows_.size(), key_at());
+    const auto [number, is_new] = place_of(key);
     if (is_new) rows_.push_back({.key = key});
     return rows_[number];
 }

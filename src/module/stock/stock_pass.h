@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "module/stock/stock_key.h"
+#include "platform/repeats.h"
 #include "platform/text.h"
 
 namespace stockbook {
@@ -48,13 +49,12 @@ public:
     std::optional<TextMap<Value>>& shelf_lives() { return shelf_lives_; }
 
 private:
-    auto key_at() const {
-        return [this](std::size_t number) -> const StockKey& { return rows_[number].key; };
-    }
+    // The row's place among the pass's rows, which it joins where it is new.
+    std::pair<std::size_t, bool> place_of(const StockKey& key);
 
     std::size_t line_ = 0;
     std::vector<PassRow> rows_;
-    StockKeyPlaces row_numbers_;
+    PlaceTable row_numbers_;
     // For each line, the row that it was read for, if any.
     std::vector<std::size_t> line_rows_;
     std::vector<Value> products_;

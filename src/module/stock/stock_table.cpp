@@ -103,7 +103,7 @@ const Value& key_part(const StockKey& key, std::size_t part) {
 
 }  // namespace
 
-void StockTable::find_all(const std::vector<StockKey>& keys,
+void StockTable::find_all(std::span<const StockKey> keys,
                           const std::function<void(std::size_t, StockFigures, Value)>& found) {
     const SentRowsRef sent(keys.size(), 3, [&keys](std::size_t row, std::size_t part) -> const Value& {
         return key_part(keys[row], part);
@@ -251,41 +251,44 @@ std::string product_no_of(const StoredLines& lines, const MoveRules& rules) {
                : "l.product_no";
 }
 
-// The last day of a made row's batch: its production date and its product's shelf life, on the calendar or NULL.
+// The last day of a batch made on the line's production date, by its product's shelf life, where the calendar has it.
+constexpr std::string_view last_day =
+    "case when p.valid_day between -3652059 and 3652059 then l.product_date + cast(p.valid_day as pg_catalog.int4) end";
+
+// Where a made row keeps no production date: its batch is pooled, or the line has none.
+std::string without_date(const StoredLines& lines) {
+    return (lines.batch == LineBatch::pooled_unless_by_batch ? "l.aboutprice = '0' or " : "") +
+           std::string("l.product_date is null");
+}
+
+// The last day of a made row's batch: its production date and its product's shelf life, on the calendar or NULL. The
+// product is looked up only for a line that has a production date, which few have.
 std::string expiry_of(const StoredLines& lines, const MoveRules& rules) {
     if (!rules.made_with_origin) return "null";
-    const std::string pooled = lines.batch == LineBatch::pooled_unless_by_batch ? "l.aboutprice = '0' or " : "";
-    return "case when " + pooled +
-           "l.product_date is null or p.valid_day is null then null when p.valid_day between -3652059 and 3652059 "
-           "then l.product_date + cast(p.valid_day as pg_catalog.int4) end";
+    return "case when " + without_date(lines) + " then null else (select " + std::string(last_day) +
+           " from Tproduct p where p.product_id = l.product_id) end";
 }
 
 // Where a made row's expiry would fall off the calendar, as the program's dates have it.
 std::string expiry_off_calendar(const StoredLines& lines, const MoveRules& rules) {
     if (!rules.made_with_origin) return "false";
-    const std::string by_batch =
-        lines.batch == LineBatch::pooled_unless_by_batch ? " and l.aboutprice is distinct from '0'" : "";
-    return "(l.product_date is not null and p.valid_day is not null" + by_batch + " and not coalesce(" +
-           expiry_of(lines, rules) + " between '0001-01-01' and '9999-12-31', false))";
-}
-
-std::string with_shelf_lives() {
-    return " left join Tproduct p on p.product_id = l.product_id";
+    return "(case when " + without_date(lines) +
+           " then false else exists (select 1 from Tproduct p where p.product_id = l.product_id and p.valid_day is not "
+           "null and not coalesce(" +
+           std::string(last_day) + " between '0001-01-01' and '9999-12-31', false)) end)";
 }
 
 }  // namespace
 
 std::optional<RefusedLine> StockTable::first_line_where(const StoredLines& lines, const std::string& refusal,
-                                                        const std::string& joins, Arguments refusal_arguments,
-                                                        const std::string& condition, const Value& condition_argument) {
+                                                        Arguments refusal_arguments) {
     const std::string sql = "select serial_no, product_id, batchno, refused from (select l.serial_no, l.product_id, " +
                             batch_of(lines) + " as batchno, " + refusal + " as refused from " + lines_of(lines) +
-                            " left join Tbatch_stock s on " + row_of(lines) + joins + " where " + own_lines(lines) +
-                            condition + " offset 0) checked where refused <> 0 order by serial_no limit 1";
+                            " left join Tbatch_stock s on " + row_of(lines) + " where " + own_lines(lines) +
+                            " offset 0) checked where refused <> 0 order by serial_no limit 1";
     Record arguments(refusal_arguments.begin(), refusal_arguments.end());
     arguments.push_back(lines.depot_id);
     arguments.push_back(lines.number);
-    if (!condition.empty()) arguments.push_back(condition_argument);
     const auto row = host_.sqlca().select_row(sql, arguments);
     if (!row) return {};
     return RefusedLine{(*row)[0], (*row)[1], (*row)[2], static_cast<Refused>((*row)[3].integer().value_or(0))};
@@ -299,8 +302,7 @@ std::optional<RefusedLine> StockTable::first_refused(const StoredLines& lines, c
         "case when l.qty is null or " + incoming_price(lines) + " is null then 1 when s.product_id is null then " +
         made + " when s.qty is null then 4 when not " + is_exact(qty) + " then 5 when not " + stays_allowed(lines) +
         " then 6 " + (rules.weighs ? "when s.price is null then 7 " : "") + "else 0 end";
-    return first_line_where(lines, refusal, rules.made_with_origin ? with_shelf_lives() : "",
-                            {flag(!rules.keeps_above_zero)});
+    return first_line_where(lines, refusal, {flag(!rules.keeps_above_zero)});
 }
 
 long StockTable::move(const StoredLines& lines, const MoveRules& rules, int decimals) {
@@ -328,10 +330,9 @@ long StockTable::make_missing(const StoredLines& lines, const MoveRules& rules, 
         "validday_date, remark) select ?, " +
         batch_of(lines) + ", l.product_id, pg_catalog.trim_scale(" + incoming_qty(lines) + "), pg_catalog.trim_scale(" +
         incoming_price(lines) + "), " + product_no_of(lines, rules) + ", " + expiry_of(lines, rules) + ", ? from " +
-        lines_of(lines) + (rules.made_with_origin ? with_shelf_lives() : "") + " where " + own_lines(lines) +
-        " and l.qty is not null and " + incoming_price(lines) + " is not null and not " +
-        expiry_off_calendar(lines, rules) + " and not exists (select 1 from Tbatch_stock s where " + row_of(lines) +
-        ")";
+        lines_of(lines) + " where " + own_lines(lines) + " and l.qty is not null and " + incoming_price(lines) +
+        " is not null and not " + expiry_off_calendar(lines, rules) +
+        " and not exists (select 1 from Tbatch_stock s where " + row_of(lines) + ")";
     return host_.sqlca().execute(sql, {lines.depot_id, remark, lines.number, lines.depot_id});
 }
 
@@ -353,12 +354,23 @@ std::string miscount(const StoredLines& lines) {
 }  // namespace
 
 std::optional<RefusedLine> StockTable::first_miscounted(const StoredLines& lines) {
-    return first_line_where(lines, miscount(lines), with_shelf_lives(), {});
+    return first_line_where(lines, miscount(lines), {});
 }
 
+// The first line of each reason, rather than the first line in their order: a minimum the server finds in parallel.
 std::optional<RefusedLine> StockTable::first_off_the_books(const StoredLines& lines, int from) {
-    return first_line_where(lines, "case " + std::string(off_the_books) + " else 0 end", "", {},
-                            " and l.serial_no >= ?", from);
+    const std::string sql =
+        "select min(serial_no) filter (where refused = 8), min(serial_no) filter (where refused = 9) from (select "
+        "l.serial_no, case " +
+        std::string(off_the_books) + " else 0 end as refused from " + lines_of(lines) +
+        " left join Tbatch_stock s on " + row_of(lines) + " where " + own_lines(lines) +
+        " and l.serial_no >= ?) checked";
+    const auto row = host_.sqlca().select_row(sql, {lines.depot_id, lines.number, from});
+    if (!row || ((*row)[0].is_null() && (*row)[1].is_null())) return {};
+    const Value& qty = (*row)[0];
+    const Value& cost = (*row)[1];
+    const bool by_qty = !qty.is_null() && (cost.is_null() || qty < cost);
+    return RefusedLine{.serial_no = by_qty ? qty : cost, .reason = by_qty ? Refused::other_qty : Refused::other_cost};
 }
 
 long StockTable::replace_counted(const StoredLines& lines) {
@@ -366,8 +378,8 @@ long StockTable::replace_counted(const StoredLines& lines) {
     const std::string sql =
         "update Tbatch_stock s set qty = pg_catalog.trim_scale(l.realqty), price = "
         "pg_catalog.trim_scale(l.nprice), product_no = l.product_no, validday_date = " +
-        expiry_of(lines, origin) + " from " + lines_of(lines) + with_shelf_lives() + " where " + own_lines(lines) +
-        " and " + row_of(lines) + " and " + miscount(lines) + " = 0";
+        expiry_of(lines, origin) + " from " + lines_of(lines) + " where " + own_lines(lines) + " and " + row_of(lines) +
+        " and " + miscount(lines) + " = 0";
     return host_.sqlca().execute(sql, {lines.number, lines.depot_id});
 }
 
@@ -379,9 +391,8 @@ long StockTable::make_counted(const StoredLines& lines, const Value& remark) {
         batch_of(lines) +
         ", l.product_id, pg_catalog.trim_scale(l.realqty), pg_catalog.trim_scale(l.nprice), "
         "l.product_no, " +
-        expiry_of(lines, origin) + ", ? from " + lines_of(lines) + with_shelf_lives() +
-        " left join Tbatch_stock s on " + row_of(lines) + " where " + own_lines(lines) +
-        " and s.product_id is null and " + miscount(lines) + " = 0";
+        expiry_of(lines, origin) + ", ? from " + lines_of(lines) + " left join Tbatch_stock s on " + row_of(lines) +
+        " where " + own_lines(lines) + " and s.product_id is null and " + miscount(lines) + " = 0";
     return host_.sqlca().execute(sql, {lines.depot_id, remark, lines.depot_id, lines.number});
 }
 

@@ -66,7 +66,7 @@ public:
 
     std::optional<StockFigures> find(const StockKey& key);
     // Hands each of these rows that exists to `found` with its place among them and its row id, in one statement.
-    void find_all(const std::vector<StockKey>& keys,
+    void find_all(std::span<const StockKey> keys,
                   const std::function<void(std::size_t place, StockFigures, Value row_id)>& found);
     // Gives each of these rows that exists its figures and its row id, in one statement.
     void read(std::span<PassRow> rows);
@@ -87,7 +87,8 @@ public:
     // A stock-take's: the first line whose count the rules refuse, and each line's row replaced by its count, or made
     // with the remark where it is missing. The counts that a rule refuses change nothing.
     std::optional<RefusedLine> first_miscounted(const StoredLines& lines);
-    // The first line from the line numbered `from` on whose book figures are not those of its row.
+    // The first line from the line numbered `from` on whose book figures are not those of its row: its number and
+    // the reason alone.
     std::optional<RefusedLine> first_off_the_books(const StoredLines& lines, int from);
     long replace_counted(const StoredLines& lines);
     long make_counted(const StoredLines& lines, const Value& remark);
@@ -97,12 +98,10 @@ public:
     static void expect(std::size_t written, std::size_t lines);
 
 private:
-    // The first line, in line order, whose `refusal` (a case over the line `l`, its stock row `s` and what `joins`
-    // adds) is not 0. The arguments of `refusal` come first, those of `condition`, which narrows the lines, last.
+    // The first line, in line order, whose `refusal` (a case over the line `l` and its stock row `s`, whose
+    // arguments come first) is not 0.
     std::optional<RefusedLine> first_line_where(const StoredLines& lines, const std::string& refusal,
-                                                const std::string& joins, Arguments refusal_arguments,
-                                                const std::string& condition = "",
-                                                const Value& condition_argument = {});
+                                                Arguments refusal_arguments);
 
     Host& host_;
 };

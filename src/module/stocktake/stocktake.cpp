@@ -60,23 +60,24 @@ public:
     void confirm_posting() override {
         const Value depot_id = depot();
         stock.forget_read_ahead();
-        if (shows_stored_lines(stored_row(depot_id))) return confirm_stored(depot_id);
-        StockKeyMap<std::optional<StockFigures>> counted;
-        counted.reserve(static_cast<std::size_t>(dw_product.rowcount()));
+        shows_stored_ = shows_stored_lines(stored_row(depot_id));
+        if (shows_stored_) return confirm_stored(depot_id);
+        std::vector<StockKey> keys;
+        keys.reserve(static_cast<std::size_t>(dw_product.rowcount()));
+        for (const RowRef& line : dw_product.rows()) keys.push_back(counted_row(depot_id, line, has_book_stock(line)));
+        // Lines that count one row share the figures of its first line: as read, until a line has counted them.
+        const std::vector<std::size_t> first = first_of_each_row(keys);
+        std::vector<std::optional<std::optional<StockFigures>>> counted(keys.size());
         for (int next = 1; next <= dw_product.rowcount();) {
-            std::vector<StockKey> keys;
-            keys.reserve(static_cast<std::size_t>(dw_product.rowcount()) - static_cast<std::size_t>(next) + 1);
-            for (int ahead = next; dw_product.has_row(ahead); ++ahead) {
-                const RowRef line = dw_product.row(ahead);
-                keys.push_back(counted_row(depot_id, line, has_book_stock(line)));
-            }
-            const auto read = stock.read_ahead(keys);
-            for (std::size_t each = 0; each < keys.size(); ++each) {
+            const auto from = static_cast<std::size_t>(next) - 1;
+            const auto read = stock.read_ahead(std::span(keys).subspan(from));
+            for (std::size_t each = 0; each < read.size(); ++each) {
                 const RowRef line = dw_product.row(next++);
                 const bool book_stock = has_book_stock(line);
                 if (!opens_batch(line, book_stock)) {
-                    auto& held = counted.try_emplace(std::move(keys[each]), read[each]).first->second;
-                    compare_with_stock(line, held);
+                    auto& held = counted[first[from + each]];
+                    if (!held) held = read[each];
+                    compare_with_stock(line, *held);
                     held = StockFigures{realqty(line).decimal(), nprice(line).decimal()};
                 }
                 if (book_stock) continue;
@@ -90,8 +91,12 @@ public:
     }
 
     // Where every line names a row of its own and is stored as it stands, the database finds the first line whose book
-    // figures differ, and only the lines before it are asked about, just as above.
+    // figures differ, and only the lines before it are asked about, just as above. Where every line has book stock no
+    // question is asked, and the posting looks for that line first under the lock, should a count be refused there.
     void confirm_stored(const Value& depot_id) {
+        books_checked_ =
+            !std::ranges::all_of(dw_product.rows(), [this](const RowRef& line) { return has_book_stock(line); });
+        if (!books_checked_) return;
         const StoredLines lines = stored_lines(depot_id, LineBatch::counted);
         for (int next = 1; next <= dw_product.rowcount();) {
             const auto refused = stock.first_off_the_books(lines, next);
@@ -251,8 +256,9 @@ private:
 
     void of_update_depot() {
         const Value remark = remark_for(header()["start_date"]);
+        // The lines on screen are as they were before the lock: no clerk can change them while a question shows.
+        if (shows_stored_ && lock_header_as_read()) return replace_stored(remark);
         const auto row_of = stored_row(depot());
-        if (posts_stored_lines(row_of)) return replace_stored(remark);
         post_lines(row_of,
                    [&](const RowRef& line, const StockKey& row) {
                        StockKey key = row;
@@ -278,8 +284,9 @@ private:
 
     // Where no line opens a batch of its own.
     void replace_stored(const Value& remark) {
-        const auto refused = stock.replace_stored(stored_lines(depot(), LineBatch::counted),
-                                                  static_cast<std::size_t>(dw_product.rowcount()), remark);
+        const auto refused =
+            stock.replace_stored(stored_lines(depot(), LineBatch::counted),
+                                 static_cast<std::size_t>(dw_product.rowcount()), remark, !books_checked_);
         if (refused) refuse_count(dw_product.row(static_cast<int>(*refused->serial_no.integer())), refused->reason);
         std::vector<RowRef> uncounted;
         for (const RowRef& line : dw_product.rows()) {
@@ -288,6 +295,10 @@ private:
         write_with_lines([this, uncounted] { pool_stored_batches(uncounted, "and coalesce(accountqty, 0) = 0"); });
     }
 
+    // Whether the lines on screen were stored as they stand when the posting asked its questions, and whether their
+    // book figures were then held against the rows.
+    bool shows_stored_ = false;
+    bool books_checked_ = false;
     const LineColumn accountqty{dw_product, "accountqty"};
     const LineColumn oprice{dw_product, "oprice"};
     const LineColumn realqty{dw_product, "realqty"};
