@@ -45,9 +45,9 @@ void DataStore::load_from(const std::string& select, Arguments arguments) {
         }
         if (loaded.empty()) {
             loaded.reserve(std::max(rows_.size(), standing + 1));
-            for (std::size_t row = 0; row < standing; ++row) loaded.push_back({cells_from(rows_[row]), ++arrivals_});
+            for (std::size_t row = 0; row < standing; ++row) loaded.push_back(arriving(cells_from(rows_[row])));
         }
-        loaded.push_back({cells_from(record), ++arrivals_});
+        loaded.push_back(arriving(cells_from(record)));
     });
     if (loaded.empty()) {
         rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(standing), rows_.end());
@@ -63,7 +63,8 @@ void DataStore::load_from(const std::string& select, Arguments arguments) {
 void DataStore::reselect_row(int row) {
     auto record = transaction_.select_row(definition_.select_text() + " where " + definition_.key + " = ?",
                                           {get(row, definition_.key)});
-    at(row) = record ? Row{cells_from(*record), at(row).arrival} : Row{.status = RowStatus::inserted};
+    at(row) =
+        record ? Row{.cells = cells_from(*record), .arrival = at(row).arrival} : Row{.status = RowStatus::inserted};
     sum_.forget();
     if (!record) deleterow(row);
 }
