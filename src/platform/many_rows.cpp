@@ -115,9 +115,13 @@ ManyRows ManyRows::insert(Transaction& transaction, std::string_view table, cons
     }
     const std::string into = "insert into " + std::string(table) + names;
     if (dialect.rows_per_insert > 0) {
+        // A bound cell that goes into a column of its type takes that type as a cast would make it, but in a column
+        // of integers, which keeps a text that is no integer as it stands.
         std::vector<std::string> marks;
         marks.reserve(columns.size());
-        for (const SentColumn& column : columns) marks.push_back(as_type(dialect, "?", column.type));
+        for (const SentColumn& column : columns) {
+            marks.push_back(column.type == Type::integer ? as_type(dialect, "?", column.type) : "?");
+        }
         return {into + " values ", columns.size(), "(" + joined(marks, ", ") + ")", dialect.rows_per_insert};
     }
     std::vector<std::string> cells;
@@ -167,19 +171,13 @@ void ManyRows::write(Transaction& transaction, const SentRowsRef& rows, std::str
         // The rows go so many at a time, and the last few together, each cell bound to a question mark of its own.
         std::string sql;
         std::size_t rows_in_sql = 0;
-        Record arguments;
-        arguments.reserve(rows_at_once_ * cells_);
         for (std::size_t first = 0; first < rows.rows(); first += rows_at_once_) {
             const std::size_t count = std::min(rows_at_once_, rows.rows() - first);
             if (count != rows_in_sql) {
                 sql = sql_ + joined(std::vector<std::string_view>(count, row_of_marks_), ", ");
                 rows_in_sql = count;
             }
-            arguments.clear();
-            for (std::size_t row = first; row < first + count; ++row) {
-                for (std::size_t column = 0; column < cells_; ++column) arguments.push_back(rows(row, column));
-            }
-            written += transaction.execute(sql, arguments);
+            written += transaction.connection().run_rows(sql, rows, first, count);
         }
     }
     if (written != static_cast<long>(rows.rows())) throw DatabaseError(std::string(unmet));

@@ -347,12 +347,16 @@ public:
 
     long run(std::string_view sql, Arguments arguments, const RecordSink& sink) override {
         if (arguments.empty()) return run_once(sql, sink);
-        auto kept = statements_.find(sql);
-        if (kept == statements_.end()) {
-            std::string_view rest = sql;
-            kept = statements_.emplace(sql, prepare(rest)).first;
-        }
-        return step(kept->second, arguments, sink);
+        return step(
+            kept(sql), arguments.size(), [&arguments](std::size_t place) -> const Value& { return arguments[place]; },
+            sink);
+    }
+
+    long run_rows(std::string_view sql, const SentRowsRef& rows, std::size_t first, std::size_t count) override {
+        const std::size_t columns = rows.columns();
+        return step(kept(sql), count * columns,
+                    [&](std::size_t place) -> const Value& { return rows(first + place / columns, place % columns); },
+                    {});
     }
 
     // Takes the write lock at once: a reader that turned writer later could not wait for it. The first unit of work
@@ -480,22 +484,40 @@ private:
         return statement;
     }
 
+    static const Value& no_arguments(std::size_t /*place*/) {
+        static const Value none;
+        return none;
+    }
+
+    // A statement with arguments, prepared when it is first run.
+    const Statement& kept(std::string_view sql) {
+        auto found = statements_.find(sql);
+        if (found == statements_.end()) {
+            std::string_view rest = sql;
+            found = statements_.emplace(sql, prepare(rest)).first;
+        }
+        return found->second;
+    }
+
     long run_once(std::string_view sql, const RecordSink& sink = {}) {
         long written = 0;
         while (!sql.empty()) {
             const Statement statement = prepare(sql);
-            if (statement.handle) written = step(statement, {}, sink);
+            if (statement.handle) written = step(statement, 0, no_arguments, sink);
         }
         return written;
     }
 
-    long step(const Statement& statement, Arguments arguments, const RecordSink& sink) {
+    // Binds so many arguments, each read where it lies, and steps through the statement.
+    template <class Argument>
+    long step(const Statement& statement, std::size_t arguments, const Argument& argument, const RecordSink& sink) {
         const std::unique_ptr<sqlite3_stmt, Reset> handle(statement.handle.get());
-        int index = 0;
         // Reserved, so that no text that is bound moves.
         std::vector<std::string> texts;
-        texts.reserve(arguments.size());
-        for (const Value& argument : arguments) check(bind_argument(handle.get(), ++index, argument, texts));
+        texts.reserve(arguments);
+        for (std::size_t place = 0; place < arguments; ++place) {
+            check(bind_argument(handle.get(), static_cast<int>(place) + 1, argument(place), texts));
+        }
 
         Record record;
         int result = SQLITE_OK;
