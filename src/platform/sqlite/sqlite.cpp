@@ -348,14 +348,20 @@ public:
     long run(std::string_view sql, Arguments arguments, const RecordSink& sink) override {
         if (arguments.empty()) return run_once(sql, sink);
         return step(
-            kept(sql), arguments.size(), [&arguments](std::size_t place) -> const Value& { return arguments[place]; },
+            kept(sql), arguments.size(),
+            [&arguments](const auto& bind) {
+                for (const Value& argument : arguments) bind(argument);
+            },
             sink);
     }
 
     long run_rows(std::string_view sql, const SentRowsRef& rows, std::size_t first, std::size_t count) override {
-        const std::size_t columns = rows.columns();
-        return step(kept(sql), count * columns,
-                    [&](std::size_t place) -> const Value& { return rows(first + place / columns, place % columns); },
+        return step(kept(sql), count * rows.columns(),
+                    [&](const auto& bind) {
+                        for (std::size_t row = first; row < first + count; ++row) {
+                            for (std::size_t column = 0; column < rows.columns(); ++column) bind(rows(row, column));
+                        }
+                    },
                     {});
     }
 
@@ -484,11 +490,6 @@ private:
         return statement;
     }
 
-    static const Value& no_arguments(std::size_t /*place*/) {
-        static const Value none;
-        return none;
-    }
-
     // A statement with arguments, prepared when it is first run.
     const Statement& kept(std::string_view sql) {
         auto found = statements_.find(sql);
@@ -503,21 +504,24 @@ private:
         long written = 0;
         while (!sql.empty()) {
             const Statement statement = prepare(sql);
-            if (statement.handle) written = step(statement, 0, no_arguments, sink);
+            if (statement.handle)
+                written = step(
+                    statement, 0, [](const auto& /*bind*/) {}, sink);
         }
         return written;
     }
 
-    // Binds so many arguments, each read where it lies, and steps through the statement.
-    template <class Argument>
-    long step(const Statement& statement, std::size_t arguments, const Argument& argument, const RecordSink& sink) {
+    // Binds so many arguments, which `each_argument` hands in their order to the function that it is given, each
+    // read where it lies, and steps through the statement.
+    template <class EachArgument>
+    long step(const Statement& statement, std::size_t arguments, const EachArgument& each_argument,
+              const RecordSink& sink) {
         const std::unique_ptr<sqlite3_stmt, Reset> handle(statement.handle.get());
         // Reserved, so that no text that is bound moves.
         std::vector<std::string> texts;
         texts.reserve(arguments);
-        for (std::size_t place = 0; place < arguments; ++place) {
-            check(bind_argument(handle.get(), static_cast<int>(place) + 1, argument(place), texts));
-        }
+        int index = 0;
+        each_argument([&](const Value& argument) { check(bind_argument(handle.get(), ++index, argument, texts)); });
 
         Record record;
         int result = SQLITE_OK;
