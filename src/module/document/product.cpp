@@ -69,14 +69,14 @@ std::optional<Product> find_product(Host& host, const Value& product_id) {
 }
 
 bool find_products(Host& host, const std::vector<Value>& product_ids, std::vector<std::optional<Product>>& found) {
-    std::vector<Record> codes;
-    codes.reserve(product_ids.size());
-    for (const Value& code : product_ids) codes.push_back({code});
     found.assign(product_ids.size(), std::nullopt);
     const bool read = reading(host, [&] {
         look_up_rows(
             host.sqlca(), {.table = "Tproduct", .keys = {{"product_id"}}, .columns{described.begin(), described.end()}},
-            codes, [&](std::size_t place, Record& row) { found[place] = product_of(codes[place].front(), row); });
+            SentRowsRef(
+                product_ids.size(), 1,
+                [&product_ids](std::size_t code, std::size_t /*key*/) -> const Value& { return product_ids[code]; }),
+            [&](std::size_t place, Record& row) { found[place] = product_of(product_ids[place], row); });
     });
     if (!read) found.assign(product_ids.size(), std::nullopt);
     return read;

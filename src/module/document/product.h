@@ -34,9 +34,9 @@ struct Product {
 
 // Nothing, too, when the look-up fails; the status line then says why.
 std::optional<Product> find_product(Host& host, const Value& product_id);
-// The same for many, in one statement: each code's product, in the order of the codes. `found` keeps its room from
-// one look-up to the next. False when the look-up fails, and the status line then says why: `found` holds nothing
-// then, which must not be taken for products that are missing.
+// The same for many, in one statement: each code's product, in the order of the codes. False when the look-up fails,
+// and the status line then says why: `found` holds nothing then, which must not be taken for products that are
+// missing.
 [[nodiscard]] bool find_products(Host& host, const std::vector<Value>& product_ids,
                                  std::vector<std::optional<Product>>& found);
 
