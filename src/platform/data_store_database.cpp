@@ -6,7 +6,6 @@
 #include <bit>
 #include <cassert>
 #include <map>
-#include <ranges>
 #include <utility>
 
 #include "platform/text.h"
@@ -232,7 +231,8 @@ std::vector<Value> DataStore::given_keys(const std::vector<const Row*>& rows) {
     for (std::size_t place = 0; place < rows.size(); ++place) {
         places[rows[place]->cells[told_by.front()]].push_back(place);
     }
-    for (std::vector<std::size_t>& group : std::views::values(places)) {
+    for (auto& value_and_places : places) {
+        std::vector<std::size_t>& group = value_and_places.second;
         const auto below = [&](std::size_t a, std::size_t b) {
             return rest_order(rows[a],
                               [&](std::size_t place) -> const Value& { return rows[b]->cells[told_by[place]]; }) < 0;
