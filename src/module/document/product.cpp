@@ -82,25 +82,28 @@ bool find_products(Host& host, const std::vector<Value>& product_ids, std::vecto
     return read;
 }
 
-const std::optional<Value>& UseFlags::of(const RowRef& line) {
+UseFlags::Use UseFlags::of(const RowRef& line) {
     if (!read_) {
-        // Each line asks for its own product and is answered by its place, so that no code needs looking up here.
-        // The codes are read where the lines hold them.
+        // The codes are read where the lines hold them. Each line asks for its own product and is answered by its
+        // place, so that no code needs looking up here.
         const std::size_t column = lines_.column_number("product_id");
         const auto count = static_cast<std::size_t>(lines_.rowcount());
-        flags_.assign(count, std::nullopt);
-        look_up_rows(sqlca_, {.table = "Tproduct", .keys = {{"product_id"}}, .columns = {"useflag"}},
-                     SentRowsRef(count, 1,
-                                 [this, column](std::size_t line, std::size_t /*key*/) -> const Value& {
-                                     return lines_.cell(static_cast<int>(line) + 1, column);
-                                 }),
-                     [this](std::size_t line, Record& product) { flags_[line] = std::move(product.front()); });
+        const SentRowsRef codes(count, 1, [this, column](std::size_t line, std::size_t /*key*/) -> const Value& {
+            return lines_.cell(static_cast<int>(line) + 1, column);
+        });
+        const LookUp products{.table = "Tproduct", .keys = {{"product_id"}}, .columns = {"useflag"}};
+        all_in_use_ = all_found(sqlca_, products, codes, "t.useflag is distinct from 'n'");
+        if (!all_in_use_) {
+            flags_.assign(count, std::nullopt);
+            look_up_rows(sqlca_, products, codes,
+                         [this](std::size_t line, Record& product) { flags_[line] = std::move(product.front()); });
+        }
         read_ = true;
     }
-    static const std::optional<Value> missing;
+    if (all_in_use_) return Use::in_use;
     const auto row = static_cast<std::size_t>(line.number());
-    if (row < 1 || row > flags_.size()) return missing;
-    return flags_[row - 1];
+    if (row < 1 || row > flags_.size() || !flags_[row - 1]) return Use::missing;
+    return flags_[row - 1]->as_text() == "n" ? Use::suspended : Use::in_use;
 }
 
 }  // namespace stockbook

@@ -40,19 +40,22 @@ std::optional<Product> find_product(Host& host, const Value& product_id);
 [[nodiscard]] bool find_products(Host& host, const std::vector<Value>& product_ids,
                                  std::vector<std::optional<Product>>& found);
 
-// The `useflag` of each line's product, read for all lines in one statement.
+// Whether each line's product is there and in use. The server is asked first whether all of them are, which they
+// mostly are; only where some are not is each line's `useflag` read, in one more statement.
 class UseFlags {
 public:
+    enum class Use { in_use, suspended, missing };
+
     UseFlags(Transaction& sqlca, DataStore& lines) : sqlca_(sqlca), lines_(lines) {}
 
-    // Nothing where Tproduct lacks the product.
-    const std::optional<Value>& of(const RowRef& line);
+    Use of(const RowRef& line);
 
 private:
     Transaction& sqlca_;
     DataStore& lines_;
     bool read_ = false;
-    // By line, from the first; nothing where the product is missing.
+    bool all_in_use_ = false;
+    // By line, from the first, where not all are in use; nothing where the product is missing.
     std::vector<std::optional<Value>> flags_;
 };
 
