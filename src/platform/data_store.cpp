@@ -170,8 +170,10 @@ int DataStore::modifiedcount() const {
 RowRef DataStore::insertrow() {
     Row& fresh =
         rows_.emplace_back(arriving(std::make_unique<Value[]>(definition_.columns.size()), RowStatus::inserted));
+    // The cells are NULL as they are made, and most columns start so.
     for (std::size_t column = 0; column < definition_.columns.size(); ++column) {
-        fresh.cells[column] = definition_.columns[column].initial;
+        if (const Value& initial = definition_.columns[column].initial; !initial.is_null())
+            fresh.cells[column] = initial;
     }
     sum_.forget();
     make_current(rowcount());
