@@ -118,18 +118,30 @@ void AppHost::gf_write_sqlerrlog(const DatabaseError& error) {
 
 void AppHost::gf_getdistinct(DataWidget& source, DataWidget& target, std::string_view key) {
     const std::size_t column = source.definition().column_index(key);
-    Record keys;
+    const auto key_of = [&](int row) -> const Value& { return source.cell(row, column); };
+    // However the source is sorted, documents are paged by number. A list sorted by them, as it comes, is read
+    // twice where it lies, so that a long one is not held a second time meanwhile.
+    int distinct = 0;
+    bool sorted = true;
     for (int row = 1; row <= source.rowcount(); ++row) {
-        Value value = source.get(row, column);
-        if (keys.empty() || keys.back() != value) keys.push_back(std::move(value));
+        if (row > 1 && key_of(row) == key_of(row - 1)) continue;
+        sorted = sorted && (row == 1 || key_of(row - 1) < key_of(row));
+        ++distinct;
     }
-    // However the source is sorted, documents are paged by number.
-    if (!std::ranges::is_sorted(keys)) std::ranges::sort(keys);
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-
     target.reset();
-    target.reserve(static_cast<int>(keys.size()));
-    for (Value& value : keys) target.insertrow().set(key, std::move(value));
+    if (sorted) {
+        target.reserve(distinct);
+        for (int row = 1; row <= source.rowcount(); ++row) {
+            if (row == 1 || key_of(row) != key_of(row - 1)) target.insertrow().set(key, key_of(row));
+        }
+    } else {
+        Record keys;
+        for (int row = 1; row <= source.rowcount(); ++row) keys.push_back(key_of(row));
+        std::ranges::sort(keys);
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        target.reserve(static_cast<int>(keys.size()));
+        for (Value& value : keys) target.insertrow().set(key, std::move(value));
+    }
     if (source.getrow() > 0) target.setrow(target.find({{key, source.current()[key]}}));
 }
 

@@ -34,6 +34,17 @@ public:
     // Returns the number of rows written. A statement with arguments is prepared once and kept.
     virtual long run(std::string_view sql, Arguments arguments, const RecordSink& sink) = 0;
 
+    // Runs `sql` once, its question marks standing for the cells of `count` rows from `first` on, row by row, each cell
+    // bound where it lies. Returns the number of rows written. Only a dialect that has `rows_per_insert` is asked.
+    virtual long run_rows(std::string_view sql, const SentRowsRef& rows, std::size_t first, std::size_t count) {
+        Record arguments;
+        arguments.reserve(count * rows.columns());
+        for (std::size_t row = first; row < first + count; ++row) {
+            for (std::size_t column = 0; column < rows.columns(); ++column) arguments.push_back(rows(row, column));
+        }
+        return run(sql, arguments, {});
+    }
+
     // Streams the rows to `copy`, a statement that copies them into a table's columns, each row's cells in the
     // columns' order. Returns the number of rows copied. Only a dialect that `copies_rows` is asked.
     virtual long copy_rows(std::string_view /*copy*/, const SentRowsRef& /*rows*/) {

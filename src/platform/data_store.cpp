@@ -60,6 +60,10 @@ std::unique_ptr<Value[]> DataStore::cells_from(const Row& row) const {
     return cells;
 }
 
+DataStore::Row DataStore::arriving(std::unique_ptr<Value[]> cells, RowStatus status) {
+    return {.cells = std::move(cells), .arrival = ++arrivals_ & Row::arrivals, .status = status};
+}
+
 DataStore::Row& DataStore::at(int row) {
     assert(has_row(row) && "a row that is read or written exists");
     return rows_[static_cast<std::size_t>(row - 1)];
@@ -164,10 +168,12 @@ int DataStore::modifiedcount() const {
 }
 
 RowRef DataStore::insertrow() {
-    Row& fresh = rows_.emplace_back(Row{.arrival = ++arrivals_, .status = RowStatus::inserted});
-    fresh.cells = std::make_unique<Value[]>(definition_.columns.size());
+    Row& fresh =
+        rows_.emplace_back(arriving(std::make_unique<Value[]>(definition_.columns.size()), RowStatus::inserted));
+    // The cells are NULL as they are made, and most columns start so.
     for (std::size_t column = 0; column < definition_.columns.size(); ++column) {
-        fresh.cells[column] = definition_.columns[column].initial;
+        if (const Value& initial = definition_.columns[column].initial; !initial.is_null())
+            fresh.cells[column] = initial;
     }
     sum_.forget();
     make_current(rowcount());
@@ -220,7 +226,7 @@ void DataStore::revert_row(int row) {
 void DataStore::revert_all() {
     std::erase_if(rows_, [](const Row& row) { return row.status >= RowStatus::inserted; });
     std::ranges::move(std::exchange(deleted_, {}), std::back_inserter(rows_));
-    std::ranges::sort(rows_, {}, &Row::arrival);
+    std::ranges::sort(rows_, [](const Row& a, const Row& b) { return a.arrival < b.arrival; });
     for (int row = 1; row <= rowcount(); ++row) revert_row(row);
     sum_.forget();
     make_current(std::max(current_, 1));

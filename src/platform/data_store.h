@@ -144,12 +144,14 @@ private:
 
         // One for each column of the definition.
         std::unique_ptr<Value[]> cells;
-        // Rises from row to row as they arrive, so that a deleted one can find its way back.
-        long arrival = 0;
         // Made when first needed, by a sum too, which leaves the row as it is.
         mutable std::unique_ptr<Extra> extra;
-        RowStatus status = RowStatus::unchanged;
-        bool selected = false;
+        // Rises from row to row as they arrive, so that a deleted one can find its way back. A list holds many rows,
+        // so the count shares a word with the row's state, and 48 bits of it are more than a store ever takes in.
+        static constexpr std::uint64_t arrivals = (std::uint64_t{1} << 48) - 1;
+        std::uint64_t arrival : 48 = 0;
+        RowStatus status : 8 = RowStatus::unchanged;
+        bool selected : 1 = false;
 
         Extra& extras() const {
             if (!extra) extra = std::make_unique<Extra>();
@@ -158,6 +160,7 @@ private:
         bool is_written() const { return extra && !extra->formers.empty(); }
         const Value& stored(std::size_t column) const;
     };
+    static_assert(sizeof(Row) == 24);
 
 public:
     class Taken {
@@ -173,6 +176,8 @@ private:
     // A row's cells, taken from a record of the database or copied from another row's.
     std::unique_ptr<Value[]> cells_from(Record& record) const;
     std::unique_ptr<Value[]> cells_from(const Row& row) const;
+    // A row that comes after every other.
+    Row arriving(std::unique_ptr<Value[]> cells, RowStatus status = RowStatus::unchanged);
     void make_current(int row);
     Decimal sum(std::size_t column) const;
 
@@ -206,7 +211,7 @@ private:
     std::vector<Row> rows_;
     std::vector<Row> deleted_;
     int current_ = 0;
-    long arrivals_ = 0;
+    std::uint64_t arrivals_ = 0;
 
     // The key's column and then the guards'.
     std::vector<std::size_t> identity_;

@@ -45,9 +45,9 @@ void DataStore::load_from(const std::string& select, Arguments arguments) {
         }
         if (loaded.empty()) {
             loaded.reserve(std::max(rows_.size(), standing + 1));
-            for (std::size_t row = 0; row < standing; ++row) loaded.push_back({cells_from(rows_[row]), ++arrivals_});
+            for (std::size_t row = 0; row < standing; ++row) loaded.push_back(arriving(cells_from(rows_[row])));
         }
-        loaded.push_back({cells_from(record), ++arrivals_});
+        loaded.push_back(arriving(cells_from(record)));
     });
     if (loaded.empty()) {
         rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(standing), rows_.end());
@@ -63,7 +63,8 @@ void DataStore::load_from(const std::string& select, Arguments arguments) {
 void DataStore::reselect_row(int row) {
     auto record = transaction_.select_row(definition_.select_text() + " where " + definition_.key + " = ?",
                                           {get(row, definition_.key)});
-    at(row) = record ? Row{cells_from(*record), at(row).arrival} : Row{.status = RowStatus::inserted};
+    at(row) =
+        record ? Row{.cells = cells_from(*record), .arrival = at(row).arrival} : Row{.status = RowStatus::inserted};
     sum_.forget();
     if (!record) deleterow(row);
 }
@@ -209,24 +210,36 @@ std::vector<Value> DataStore::insert_stored(const std::vector<const Row*>& rows)
 }
 
 // A new row is found again by the columns that tell it from every other row of the table. They are read for the value
-// of the first of them that the new rows hold, which the table is searched by, and paired with the rows in the client.
+// of the first of them that the new rows hold, which the table is searched by, and paired with the rows in the client:
+// the rows of each value are sorted by the rest of those columns, where they lie, and each row read is looked up
+// among them.
 std::vector<Value> DataStore::given_keys(const std::vector<const Row*>& rows) {
     const std::vector<std::string>& names = definition_.new_rows_told_by;
     assert(!names.empty() && "a table whose database gives the keys names the columns that tell a new row");
     std::vector<std::size_t> told_by;
     told_by.reserve(names.size());
     for (const std::string& name : names) told_by.push_back(definition_.column_index(name));
-    const auto rest_of = [&told_by](const auto& cells) {
-        Record rest;
-        for (std::size_t place = 1; place < told_by.size(); ++place) rest.push_back(cells(place));
-        return rest;
+    // How a new row's telling columns after the first compare with those of another row, whose cells `other` gives by
+    // their place among them.
+    const auto rest_order = [&](const Row* row, const auto& other) {
+        for (std::size_t place = 1; place < told_by.size(); ++place) {
+            if (const auto order = row->cells[told_by[place]] <=> other(place); order != 0) return order;
+        }
+        return std::weak_ordering::equivalent;
     };
-    std::map<Value, std::map<Record, std::size_t>> places;
+    std::map<Value, std::vector<std::size_t>> places;
     for (std::size_t place = 0; place < rows.size(); ++place) {
-        const Value* cells = rows[place]->cells.get();
-        auto& group = places[cells[told_by.front()]];
-        if (!group.emplace(rest_of([&](std::size_t each) { return cells[told_by[each]]; }), place).second)
-            throw DatabaseError("新增的记录无法互相区分");
+        places[rows[place]->cells[told_by.front()]].push_back(place);
+    }
+    for (auto& value_and_places : places) {
+        std::vector<std::size_t>& group = value_and_places.second;
+        const auto below = [&](std::size_t a, std::size_t b) {
+            return rest_order(rows[a],
+                              [&](std::size_t place) -> const Value& { return rows[b]->cells[told_by[place]]; }) < 0;
+        };
+        std::ranges::sort(group, below);
+        const auto same = [&below](std::size_t a, std::size_t b) { return !below(a, b); };
+        if (std::ranges::adjacent_find(group, same) != group.end()) throw DatabaseError("新增的记录无法互相区分");
     }
 
     std::string rest_names;
@@ -238,9 +251,11 @@ std::vector<Value> DataStore::given_keys(const std::vector<const Row*>& rows) {
         // A lambda may not capture a structured binding in every compiler that reads this code.
         const auto& group = rows_of_first;
         transaction_.select(sql, {first}, [&](Record& row) {
-            const auto found = group.find(rest_of([&row](std::size_t each) { return row[each - 1]; }));
-            if (found == group.end()) return;
-            Value& key = keys[found->second];
+            const auto read = [&row](std::size_t place) -> const Value& { return row[place - 1]; };
+            const auto found = std::ranges::partition_point(
+                group, [&](std::size_t place) { return rest_order(rows[place], read) < 0; });
+            if (found == group.end() || rest_order(rows[*found], read) != 0) return;
+            Value& key = keys[*found];
             if (!key.is_null()) throw DatabaseError("新增的记录无法与已有的记录区分");
             key = std::move(row.back());
         });

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/text.h"
@@ -54,6 +55,35 @@ bool as_set_of_texts(const Dialect& dialect, const LookUp& look_up, const SentRo
     return true;
 }
 
+// Where the rows share the keys but the last and their last is one of these texts: a condition on the table `t`, and
+// its arguments.
+std::pair<std::string, Record> among_texts(const Dialect& dialect, const LookUp& look_up, const SentRowsRef& keys,
+                                           const std::vector<const Value*>& texts) {
+    std::string where;
+    Record arguments;
+    for (std::size_t key = 0; key + 1 < look_up.keys.size(); ++key) {
+        where += "t." + std::string(look_up.keys[key].name) + " = ? and ";
+        arguments.push_back(keys(0, key));
+    }
+    arguments.push_back(std::move(
+        dialect
+            .row_arguments({texts.size(), 1,
+                            [&texts](std::size_t row, std::size_t /*column*/) -> const Value& { return *texts[row]; }})
+            .front()));
+    return {where + "t." + std::string(look_up.keys.back().name) + std::string(dialect.in_texts), std::move(arguments)};
+}
+
+// The sent rows `r`, each with the row `t` of the table that its keys name.
+std::string sent_rows_in(const Dialect& dialect, const LookUp& look_up) {
+    std::vector<std::string> matches;
+    for (std::size_t index = 0; index < look_up.keys.size(); ++index) {
+        matches.push_back("t." + std::string(look_up.keys[index].name) + " = " +
+                          cell(dialect, index, look_up.keys[index].type));
+    }
+    return dialect.argument_rows(look_up.keys.size()) + " cross join " + std::string(look_up.table) + " t where " +
+           joined(matches, " and ");
+}
+
 // A text that the keys name twice has its places chained behind the last.
 void look_up_texts(Transaction& transaction, const LookUp& look_up, const std::string& columns, const SentRowsRef& keys,
                    const std::function<void(std::size_t, Record&)>& found) {
@@ -72,21 +102,9 @@ void look_up_texts(Transaction& transaction, const LookUp& look_up, const std::s
             earlier_place[each] = std::exchange(place->second, each);
         }
     }
-    const Dialect& dialect = transaction.connection().dialect();
-    std::string where;
-    Record arguments;
-    for (std::size_t key = 0; key + 1 < look_up.keys.size(); ++key) {
-        where += "t." + std::string(look_up.keys[key].name) + " = ? and ";
-        arguments.push_back(keys(0, key));
-    }
-    arguments.push_back(std::move(
-        dialect
-            .row_arguments({texts.size(), 1,
-                            [&texts](std::size_t row, std::size_t /*column*/) -> const Value& { return *texts[row]; }})
-            .front()));
-    const std::string_view text_column = look_up.keys.back().name;
-    transaction.select("select " + columns + "t." + std::string(text_column) + " from " + std::string(look_up.table) +
-                           " t where " + where + "t." + std::string(text_column) + std::string(dialect.in_texts),
+    const auto [where, arguments] = among_texts(transaction.connection().dialect(), look_up, keys, texts);
+    transaction.select("select " + columns + "t." + std::string(look_up.keys.back().name) + " from " +
+                           std::string(look_up.table) + " t where " + where,
                        arguments, [&](Record& row) {
                            const auto text = row.back().as_text();
                            const auto place = text ? last_place.find(*text) : last_place.end();
@@ -115,9 +133,13 @@ ManyRows ManyRows::insert(Transaction& transaction, std::string_view table, cons
     }
     const std::string into = "insert into " + std::string(table) + names;
     if (dialect.rows_per_insert > 0) {
+        // A bound cell that goes into a column of its type takes that type as a cast would make it, but in a column
+        // of integers, which keeps a text that is no integer as it stands.
         std::vector<std::string> marks;
         marks.reserve(columns.size());
-        for (const SentColumn& column : columns) marks.push_back(as_type(dialect, "?", column.type));
+        for (const SentColumn& column : columns) {
+            marks.push_back(column.type == Type::integer ? as_type(dialect, "?", column.type) : "?");
+        }
         return {into + " values ", columns.size(), "(" + joined(marks, ", ") + ")", dialect.rows_per_insert};
     }
     std::vector<std::string> cells;
@@ -167,19 +189,13 @@ void ManyRows::write(Transaction& transaction, const SentRowsRef& rows, std::str
         // The rows go so many at a time, and the last few together, each cell bound to a question mark of its own.
         std::string sql;
         std::size_t rows_in_sql = 0;
-        Record arguments;
-        arguments.reserve(rows_at_once_ * cells_);
         for (std::size_t first = 0; first < rows.rows(); first += rows_at_once_) {
             const std::size_t count = std::min(rows_at_once_, rows.rows() - first);
             if (count != rows_in_sql) {
                 sql = sql_ + joined(std::vector<std::string_view>(count, row_of_marks_), ", ");
                 rows_in_sql = count;
             }
-            arguments.clear();
-            for (std::size_t row = first; row < first + count; ++row) {
-                for (std::size_t column = 0; column < cells_; ++column) arguments.push_back(rows(row, column));
-            }
-            written += transaction.execute(sql, arguments);
+            written += transaction.connection().run_rows(sql, rows, first, count);
         }
     }
     if (written != static_cast<long>(rows.rows())) throw DatabaseError(std::string(unmet));
@@ -205,6 +221,34 @@ std::vector<Value> new_keys(Transaction& transaction, std::string_view table, st
     return keys;
 }
 
+bool all_found(Transaction& transaction, const LookUp& look_up, const SentRowsRef& keys, std::string_view condition) {
+    assert(keys.columns() == look_up.keys.size() && "each key sent has a part for each of the key columns");
+    if (keys.rows() == 0) return true;
+    const Dialect& dialect = transaction.connection().dialect();
+    const std::string met = " and (" + std::string(condition) + ")";
+    // Whether the statement counts as many rows as it was sent keys.
+    const auto all_counted = [&](const std::string& sql, Arguments arguments, std::size_t sent) {
+        const auto count = transaction.select_value(sql, arguments).integer();
+        return count && std::cmp_equal(*count, sent);
+    };
+    if (as_set_of_texts(dialect, look_up, keys)) {
+        // Each text once, as the set holds it.
+        const std::size_t last = keys.columns() - 1;
+        std::unordered_set<std::string_view> seen;
+        seen.reserve(keys.rows());
+        std::vector<const Value*> texts;
+        texts.reserve(keys.rows());
+        for (std::size_t each = 0; each < keys.rows(); ++each) {
+            if (seen.insert(*keys(each, last).as_text()).second) texts.push_back(&keys(each, last));
+        }
+        const auto [where, arguments] = among_texts(dialect, look_up, keys, texts);
+        return all_counted("select count(*) from " + std::string(look_up.table) + " t where " + where + met, arguments,
+                           texts.size());
+    }
+    return all_counted("select count(*) from " + sent_rows_in(dialect, look_up) + met, dialect.row_arguments(keys),
+                       keys.rows());
+}
+
 void look_up_rows(Transaction& transaction, const LookUp& look_up, const std::vector<Record>& keys,
                   const std::function<void(std::size_t place, Record& row)>& found) {
     look_up_rows(transaction, look_up, SentRowsRef(keys, look_up.keys.size()), found);
@@ -223,14 +267,8 @@ void look_up_rows(Transaction& transaction, const LookUp& look_up, const SentRow
     }
     if (as_set_of_texts(dialect, look_up, keys)) return look_up_texts(transaction, look_up, columns, keys, found);
 
-    std::vector<std::string> matches;
-    for (std::size_t index = 0; index < look_up.keys.size(); ++index) {
-        matches.push_back("t." + std::string(look_up.keys[index].name) + " = " +
-                          cell(dialect, index, look_up.keys[index].type));
-    }
-    transaction.select("select " + columns + "r.n from " + dialect.argument_rows(look_up.keys.size()) + " cross join " +
-                           std::string(look_up.table) + " t where " + joined(matches, " and "),
-                       dialect.row_arguments(keys), [&](Record& row) {
+    transaction.select("select " + columns + "r.n from " + sent_rows_in(dialect, look_up), dialect.row_arguments(keys),
+                       [&](Record& row) {
                            const auto place = row.back().integer();
                            if (!place || *place < 1 || static_cast<std::size_t>(*place) > keys.rows()) {
                                throw DatabaseError("读回的行与所问的不符");

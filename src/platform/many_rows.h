@@ -74,6 +74,10 @@ struct LookUp {
     bool with_row_id = false;
 };
 
+// Whether every sent row names a row of the table that meets `condition`, written of its columns as `t.column`, in
+// one statement that sends nothing back but a count.
+bool all_found(Transaction& transaction, const LookUp& look_up, const SentRowsRef& keys, std::string_view condition);
+
 // Hands each row found to `found` with the place of the sent row that names it, once for each such row.
 void look_up_rows(Transaction& transaction, const LookUp& look_up, const std::vector<Record>& keys,
                   const std::function<void(std::size_t place, Record& row)>& found);

@@ -20,6 +20,9 @@ public:
     long run(std::string_view sql, Arguments arguments, const RecordSink& sink) override {
         return watched(sql).run(sql, arguments, sink);
     }
+    long run_rows(std::string_view sql, const SentRowsRef& rows, std::size_t first, std::size_t count) override {
+        return watched(sql).run_rows(sql, rows, first, count);
+    }
     long copy_rows(std::string_view copy, const SentRowsRef& rows) override {
         return watched(copy).copy_rows(copy, rows);
     }

@@ -62,9 +62,9 @@ void Document::checkdetail() {
     for (const RowRef& line : dw_product.rows()) {
         const Cursor product = in_line(line, product_id);
         if (product_id(line).empty()) throw Refusal("产品代码不能为空!", product);
-        const std::optional<Value>& useflag = use_flags.of(line);
-        if (!useflag) throw Refusal("产品不存在!", product);
-        if (useflag->as_text() == "n") throw Refusal("产品已暂停使用！", product);
+        const UseFlags::Use use = use_flags.of(line);
+        if (use == UseFlags::Use::missing) throw Refusal("产品不存在!", product);
+        if (use == UseFlags::Use::suspended) throw Refusal("产品已暂停使用！", product);
         if (!unfilled(line).is_null()) throw Refusal("请重新输入产品代码!", product);
         check_line(line);
         serial_no.set_if_different(line, line.number());

@@ -69,14 +69,14 @@ std::optional<Product> find_product(Host& host, const Value& product_id) {
 }
 
 bool find_products(Host& host, const std::vector<Value>& product_ids, std::vector<std::optional<Product>>& found) {
-    std::vector<Record> codes;
-    codes.reserve(product_ids.size());
-    for (const Value& code : product_ids) codes.push_back({code});
     found.assign(product_ids.size(), std::nullopt);
     const bool read = reading(host, [&] {
         look_up_rows(
             host.sqlca(), {.table = "Tproduct", .keys = {{"product_id"}}, .columns{described.begin(), described.end()}},
-            codes, [&](std::size_t place, Record& row) { found[place] = product_of(codes[place].front(), row); });
+            SentRowsRef(
+                product_ids.size(), 1,
+                [&product_ids](std::size_t code, std::size_t /*key*/) -> const Value& { return product_ids[code]; }),
+            [&](std::size_t place, Record& row) { found[place] = product_of(product_ids[place], row); });
     });
     if (!read) found.assign(product_ids.size(), std::nullopt);
     return read;
@@ -87,29 +87,35 @@ void UseFlags::vouch(int line, std::optional<Value> useflag) {
     first_unusable_ = std::move(useflag);
 }
 
-const std::optional<Value>& UseFlags::of(const RowRef& line) {
+UseFlags::Use UseFlags::of(const RowRef& line) {
     // Any flag but "n" lets a product be used.
-    static const std::optional<Value> usable{Value()};
-    if (line.number() < vouched_before_) return usable;
-    if (line.number() == vouched_before_ && line.number() <= lines_.rowcount()) return first_unusable_;
+    const auto use = [](const std::optional<Value>& useflag) {
+        if (!useflag) return Use::missing;
+        return useflag->as_text() == "n" ? Use::suspended : Use::in_use;
+    };
+    if (line.number() < vouched_before_) return Use::in_use;
+    if (line.number() == vouched_before_ && line.number() <= lines_.rowcount()) return use(first_unusable_);
     if (!read_) {
-        // Each line asks for its own product and is answered by its place, so that no code needs looking up here.
-        // The codes are read where the lines hold them.
+        // The codes are read where the lines hold them. Each line asks for its own product and is answered by its
+        // place, so that no code needs looking up here.
         const std::size_t column = lines_.column_number("product_id");
         const auto count = static_cast<std::size_t>(lines_.rowcount());
-        flags_.assign(count, std::nullopt);
-        look_up_rows(sqlca_, {.table = "Tproduct", .keys = {{"product_id"}}, .columns = {"useflag"}},
-                     SentRowsRef(count, 1,
-                                 [this, column](std::size_t line, std::size_t /*key*/) -> const Value& {
-                                     return lines_.cell(static_cast<int>(line) + 1, column);
-                                 }),
-                     [this](std::size_t line, Record& product) { flags_[line] = std::move(product.front()); });
+        const SentRowsRef codes(count, 1, [this, column](std::size_t line, std::size_t /*key*/) -> const Value& {
+            return lines_.cell(static_cast<int>(line) + 1, column);
+        });
+        const LookUp products{.table = "Tproduct", .keys = {{"product_id"}}, .columns = {"useflag"}};
+        all_in_use_ = all_found(sqlca_, products, codes, "t.useflag is distinct from 'n'");
+        if (!all_in_use_) {
+            flags_.assign(count, std::nullopt);
+            look_up_rows(sqlca_, products, codes,
+                         [this](std::size_t line, Record& product) { flags_[line] = std::move(product.front()); });
+        }
         read_ = true;
     }
-    static const std::optional<Value> missing;
+    if (all_in_use_) return Use::in_use;
     const auto row = static_cast<std::size_t>(line.number());
-    if (row < 1 || row > flags_.size()) return missing;
-    return flags_[row - 1];
+    if (row < 1 || row > flags_.size()) return Use::missing;
+    return use(flags_[row - 1]);
 }
 
 }  // namespace stockbook

@@ -34,29 +34,32 @@ struct Product {
 
 // Nothing, too, when the look-up fails; the status line then says why.
 std::optional<Product> find_product(Host& host, const Value& product_id);
-// The same for many, in one statement: each code's product, in the order of the codes. `found` keeps its room from
-// one look-up to the next. False when the look-up fails, and the status line then says why: `found` holds nothing
-// then, which must not be taken for products that are missing.
+// The same for many, in one statement: each code's product, in the order of the codes. False when the look-up fails,
+// and the status line then says why: `found` holds nothing then, which must not be taken for products that are
+// missing.
 [[nodiscard]] bool find_products(Host& host, const std::vector<Value>& product_ids,
                                  std::vector<std::optional<Product>>& found);
 
-// The `useflag` of each line's product, read for all lines in one statement, unless the database has vouched for the
-// products of the lines before one.
+// Whether each line's product is there and in use, unless the database has vouched for the products of the lines
+// before one. The server is asked first whether all of them are, which they mostly are; only where some are not is
+// each line's `useflag` read, in one more statement.
 class UseFlags {
 public:
+    enum class Use { in_use, suspended, missing };
+
     UseFlags(Transaction& sqlca, DataStore& lines) : sqlca_(sqlca), lines_(lines) {}
 
     // The lines before `line` have products that exist and may be used, and `line`, where it is one, has the first
     // product that is missing (nothing) or suspended, with this flag.
     void vouch(int line, std::optional<Value> useflag);
-    // Nothing where Tproduct lacks the product.
-    const std::optional<Value>& of(const RowRef& line);
+    Use of(const RowRef& line);
 
 private:
     Transaction& sqlca_;
     DataStore& lines_;
     bool read_ = false;
-    // By line, from the first; nothing where the product is missing.
+    bool all_in_use_ = false;
+    // By line, from the first, where not all are in use; nothing where the product is missing.
     std::vector<std::optional<Value>> flags_;
     int vouched_before_ = 0;
     std::optional<Value> first_unusable_;

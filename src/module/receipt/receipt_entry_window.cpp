@@ -56,24 +56,19 @@ void ReceiptEntryWindow::import_opening_stock() {
     if (import == Import::complete) desktop().notice("导入完成！");
 }
 
-// The first row holds the headings, and the first one without a code is the end. The products are looked up five
-// thousand at a time, and their lines filled in before the next, so that no more of them are held than that, in the
-// same room each time.
+// The first row holds the headings, and the first one without a code is the end. The products are looked up in one
+// statement, for a server may read its whole table through for each statement of many codes.
 ReceiptEntryWindow::Import ReceiptEntryWindow::import_rows(const Worksheet& sheet) {
-    constexpr std::size_t codes_at_once = 5000;
     std::size_t end = 1;
     while (end < sheet.size() && !sheet[end][code_column].empty()) ++end;
-    dw_product.reserve(dw_product.rowcount() + static_cast<int>(end - 1));
     std::vector<Value> codes;
+    codes.reserve(end - 1);
+    for (std::size_t row = 1; row < end; ++row) codes.emplace_back(sheet[row][code_column]);
     std::vector<std::optional<Product>> products;
-    for (std::size_t first = 1; first < end; first += codes_at_once) {
-        const std::size_t last = std::min(end, first + codes_at_once);
-        codes.clear();
-        for (std::size_t row = first; row < last; ++row) codes.emplace_back(sheet[row][code_column]);
-        if (!find_products(host, codes, products)) return Import::failed;
-        for (std::size_t row = first; row < last; ++row) {
-            if (!import_row(row, sheet[row], std::move(products[row - first]))) return Import::ended;
-        }
+    if (!find_products(host, codes, products)) return Import::failed;
+    dw_product.reserve(dw_product.rowcount() + static_cast<int>(end - 1));
+    for (std::size_t row = 1; row < end; ++row) {
+        if (!import_row(row, sheet[row], std::move(products[row - 1]))) return Import::ended;
     }
     return Import::complete;
 }

@@ -352,12 +352,22 @@ public:
 
     long run(std::string_view sql, Arguments arguments, const RecordSink& sink) override {
         if (arguments.empty()) return run_once(sql, sink);
-        auto kept = statements_.find(sql);
-        if (kept == statements_.end()) {
-            std::string_view rest = sql;
-            kept = statements_.emplace(sql, prepare(rest)).first;
-        }
-        return step(kept->second, arguments, sink);
+        return step(
+            kept(sql), arguments.size(),
+            [&arguments](const auto& bind) {
+                for (const Value& argument : arguments) bind(argument);
+            },
+            sink);
+    }
+
+    long run_rows(std::string_view sql, const SentRowsRef& rows, std::size_t first, std::size_t count) override {
+        return step(kept(sql), count * rows.columns(),
+                    [&](const auto& bind) {
+                        for (std::size_t row = first; row < first + count; ++row) {
+                            for (std::size_t column = 0; column < rows.columns(); ++column) bind(rows(row, column));
+                        }
+                    },
+                    {});
     }
 
     // Takes the write lock at once: a reader that turned writer later could not wait for it. The first unit of work
@@ -485,22 +495,38 @@ private:
         return statement;
     }
 
+    // A statement with arguments, prepared when it is first run.
+    const Statement& kept(std::string_view sql) {
+        auto found = statements_.find(sql);
+        if (found == statements_.end()) {
+            std::string_view rest = sql;
+            found = statements_.emplace(sql, prepare(rest)).first;
+        }
+        return found->second;
+    }
+
     long run_once(std::string_view sql, const RecordSink& sink = {}) {
         long written = 0;
         while (!sql.empty()) {
             const Statement statement = prepare(sql);
-            if (statement.handle) written = step(statement, {}, sink);
+            if (statement.handle)
+                written = step(
+                    statement, 0, [](const auto& /*bind*/) {}, sink);
         }
         return written;
     }
 
-    long step(const Statement& statement, Arguments arguments, const RecordSink& sink) {
+    // Binds so many arguments, which `each_argument` hands in their order to the function that it is given, each
+    // read where it lies, and steps through the statement.
+    template <class EachArgument>
+    long step(const Statement& statement, std::size_t arguments, const EachArgument& each_argument,
+              const RecordSink& sink) {
         const std::unique_ptr<sqlite3_stmt, Reset> handle(statement.handle.get());
-        int index = 0;
         // Reserved, so that no text that is bound moves.
         std::vector<std::string> texts;
-        texts.reserve(arguments.size());
-        for (const Value& argument : arguments) check(bind_argument(handle.get(), ++index, argument, texts));
+        texts.reserve(arguments);
+        int index = 0;
+        each_argument([&](const Value& argument) { check(bind_argument(handle.get(), ++index, argument, texts)); });
 
         Record record;
         int result = SQLITE_OK;
