@@ -151,9 +151,9 @@ private:
                bench_.texts("select userid, module, action, ref_id, amt, remark from Toperlog order by id");
     }
 
-    // The right to the action, the lines' products and figures by the rules of the kind, and on a stock-take whether
-    // each line has book stock; then under the depots' locks their flags, each depot's stock, the header, the lines
-    // and the log, and the COMMIT.
+    // The right to the action, the lines' products and figures by the rules of the kind; then under the depots' locks
+    // their flags, each depot's stock, the header, the lines and the log, and the COMMIT. A stock-take's update meets
+    // every line's row with the line's book figures, or the count of rows written fails it.
     double by_floor(int lines) {
         store_document(lines);
         Floor& floor = *bench_.floor;
@@ -172,10 +172,6 @@ private:
             "select count(*) from " + line_table + " l join Tproduct p on p.product_id = l.product_id where " +
             line_own + " and p.useflag is distinct from 'n' and " + rules +
             " and (l.aboutprice is distinct from '1' or l.product_date is not null)");
-        const auto without_book_stock = floor.prepare(
-            "select count(*) from " + line_table + " l where " + line_own +
-            " and not exists (select 1 from Tbatch_stock s where s.depot_id = '01' and s.batchno = l.batchno and "
-            "s.product_id = l.product_id)");
         const auto begin = floor.prepare(server ? "begin" : "begin immediate");
         const auto lock = floor.prepare(std::string("select coalesce(check_flag, '') from Tdepot where depot_id = $1") +
                                         (server ? " for update" : ""));
@@ -253,7 +249,6 @@ private:
         const double time = timed([&] {
             expect_rows(right({}, {}), 1, "rights");
             if (!cancelling_) expect_rows(std::stoul(single_value(lines_by_rules)), all, "lines by the rules");
-            if (counting) expect_rows(std::stoul(single_value(without_book_stock)), 0, "lines without book stock");
             begin({}, {});
             for (const auto& [depot, move] : moves) {
                 if (single_value(lock, {depot}) == (counting ? "n" : "y"))
