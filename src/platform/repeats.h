@@ -50,8 +50,9 @@ std::vector<std::size_t> first_places(const std::vector<std::pair<std::size_t, s
     for (std::size_t place = 0; place < places; ++place) first[place] = place;
     PlaceTable table;
     table.reserve(hashed.size());
-    for (const auto& [hash, place] : hashed) {
-        first[place] = table.try_emplace(hash, place, [&](std::size_t held) { return same(held, place); }).first;
+    for (const auto& item : hashed) {
+        const std::size_t place = item.second;
+        first[place] = table.try_emplace(item.first, place, [&](std::size_t held) { return same(held, place); }).first;
     }
     return first;
 }
