@@ -25,9 +25,14 @@ std::size_t StockKeyHash::operator()(const StockKey& key) const {
 }
 
 bool SameStockKey::operator()(const StockKey& a, const StockKey& b) const {
-    std::string spare_a;
-    std::string spare_b;
-    const auto same = [&](const Value& x, const Value& y) { return text_in(x, spare_a) == text_in(y, spare_b); };
+    const auto same = [](const Value& x, const Value& y) {
+        const auto x_text = x.as_text();
+        const auto y_text = y.as_text();
+        if (x_text && y_text) return *x_text == *y_text;
+        std::string spare_x;
+        std::string spare_y;
+        return text_in(x, spare_x) == text_in(y, spare_y);
+    };
     return same(a.product_id, b.product_id) && same(a.batchno, b.batchno) && same(a.depot_id, b.depot_id);
 }
 

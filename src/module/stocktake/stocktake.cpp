@@ -50,10 +50,7 @@ public:
             throw StepFailure();
         }
         // The sheet may have been begun, or given this depot, before the period was started.
-        const int row = dw_master.getrow();
-        const bool refiled = dw_master.stored(row, "depot_id") != depot() ||
-                             dw_master.stored(row, "check_serial") != header()["check_serial"];
-        if (dw_master.is_new(row) || refiled) file_under(period);
+        if (!filed_as_stored()) file_under(period);
     }
 
     // Each line meets its row as the lines before it leave it, just as the posting will.
@@ -62,6 +59,7 @@ public:
         stock.forget_read_ahead();
         shows_stored_ = shows_stored_lines(stored_row(depot_id));
         if (shows_stored_) return confirm_stored(depot_id);
+        if (refused_alike_under_lock()) return;
         std::vector<StockKey> keys;
         keys.reserve(static_cast<std::size_t>(dw_product.rowcount()));
         for (const RowRef& line : dw_product.rows()) keys.push_back(counted_row(depot_id, line, has_book_stock(line)));
@@ -113,11 +111,30 @@ public:
         }
     }
 
+    // Where no line can be asked about, the posting holds each line against its row under the lock as the lines before
+    // it leave the row, just as the reading ahead does, and so refuses the same line; the rows are then read once,
+    // under the lock. Nothing may come before that refusal there: the sheet is stored and filed as it stands, and no
+    // line's count or expiry can be refused first.
+    bool refused_alike_under_lock() const {
+        if (!filed_as_stored()) return false;
+        return std::ranges::all_of(dw_product.rows(), [this](const RowRef& line) {
+            return has_book_stock(line) && product_date(line).is_null() && realqty(line).decimal() &&
+                   nprice(line).decimal();
+        });
+    }
+
     std::vector<StockStep> posting() override {
         return {{{"更新库存失败！"}, [this] { of_update_depot(); }}};
     }
 
 private:
+    // Whether the sheet is stored, under the depot and the period that it shows.
+    bool filed_as_stored() const {
+        const int row = dw_master.getrow();
+        return !dw_master.is_new(row) && dw_master.stored(row, "depot_id") == depot() &&
+               dw_master.stored(row, "check_serial") == header()["check_serial"];
+    }
+
     void file_under(const std::optional<Period>& period) const {
         header().set("check_serial", period ? period->check_serial : Value());
         header().set("start_date", period ? period->start_date : Value());
@@ -261,15 +278,17 @@ private:
         const auto row_of = stored_row(depot());
         post_lines(row_of,
                    [&](const RowRef& line, const StockKey& row) {
-                       StockKey key = row;
+                       std::optional<StockKey> drawn;
                        std::optional<StockFigures> held;
                        const bool book_stock = has_book_stock(line);
                        if (opens_batch(line, book_stock)) {
-                           key.batchno = host.getbatchno(key.product_id);
+                           drawn = row;
+                           drawn->batchno = host.getbatchno(row.product_id);
                        } else {
-                           held = stock.figures(key);
+                           held = stock.figures(row);
                            compare_with_stock(line, held);
                        }
+                       const StockKey& key = drawn ? *drawn : row;
                        if (!book_stock) batchno.set(line, key.batchno);
                        const Holding counted = stock.holding(realqty(line), nprice(line));
                        const Origin origin{remark, product_no(line), product_date(line).date()};
