@@ -45,23 +45,58 @@ std::size_t DataStore::column_number(std::string_view name) const {
     return found->second;
 }
 
-std::unique_ptr<Value[]> DataStore::cells_from(Record& record) const {
-    const std::size_t columns = definition_.columns.size();
-    assert(record.size() == columns && "a record of the database has a cell for each column of the definition");
-    auto cells = std::make_unique<Value[]>(columns);
-    std::ranges::move(record, cells.get());
-    return cells;
+DataStore::Row::Row(std::size_t columns, std::uint64_t arrival, RowStatus status)
+    : cells(new Value[columns]), arrival(arrival & arrivals), status(status), owns_cells(true) {}
+
+DataStore::Row::Row(Row&& other) noexcept
+    : cells(std::exchange(other.cells, nullptr)),
+      extra(std::move(other.extra)),
+      arrival(other.arrival),
+      status(other.status),
+      selected(other.selected),
+      owns_cells(other.owns_cells) {
+    other.owns_cells = false;
 }
 
-std::unique_ptr<Value[]> DataStore::cells_from(const Row& row) const {
-    const std::size_t columns = definition_.columns.size();
-    auto cells = std::make_unique<Value[]>(columns);
-    std::copy_n(row.cells.get(), columns, cells.get());
-    return cells;
+DataStore::Row& DataStore::Row::operator=(Row&& other) noexcept {
+    if (this == &other) return *this;
+    if (owns_cells) delete[] cells;
+    cells = std::exchange(other.cells, nullptr);
+    extra = std::move(other.extra);
+    arrival = other.arrival;
+    status = other.status;
+    selected = other.selected;
+    owns_cells = other.owns_cells;
+    other.owns_cells = false;
+    return *this;
 }
 
-DataStore::Row DataStore::arriving(std::unique_ptr<Value[]> cells, RowStatus status) {
-    return {.cells = std::move(cells), .arrival = ++arrivals_ & Row::arrivals, .status = status};
+DataStore::Row DataStore::arriving(CellBlocks* blocks, RowStatus status) {
+    const std::uint64_t arrival = ++arrivals_;
+    if (blocks == nullptr) return {definition_.columns.size(), arrival, status};
+    return {blocks->next_row(), arrival, status};
+}
+
+DataStore::Row DataStore::arriving(Record& record, CellBlocks* blocks) {
+    assert(record.size() == definition_.columns.size() &&
+           "a record of the database has a cell for each column of the definition");
+    Row row = arriving(blocks, RowStatus::unchanged);
+    std::ranges::move(record, row.cells);
+    if (blocks != nullptr) blocks->lodge_texts(row.cells);
+    return row;
+}
+
+DataStore::Row DataStore::arriving(const Row& source, CellBlocks& blocks) {
+    Row row = arriving(&blocks, RowStatus::unchanged);
+    std::copy_n(source.cells, definition_.columns.size(), row.cells);
+    blocks.lodge_texts(row.cells);
+    return row;
+}
+
+void DataStore::hold(const std::vector<std::shared_ptr<const CellBlocks>>& blocks) {
+    for (const std::shared_ptr<const CellBlocks>& block : blocks) {
+        if (std::ranges::find(blocks_, block) == blocks_.end()) blocks_.push_back(block);
+    }
 }
 
 DataStore::Row& DataStore::at(int row) {
@@ -168,8 +203,7 @@ int DataStore::modifiedcount() const {
 }
 
 RowRef DataStore::insertrow() {
-    Row& fresh =
-        rows_.emplace_back(arriving(std::make_unique<Value[]>(definition_.columns.size()), RowStatus::inserted));
+    Row& fresh = rows_.emplace_back(arriving(nullptr, RowStatus::inserted));
     // The cells are NULL as they are made, and most columns start so.
     for (std::size_t column = 0; column < definition_.columns.size(); ++column) {
         if (const Value& initial = definition_.columns[column].initial; !initial.is_null())
@@ -194,6 +228,7 @@ void DataStore::delete_all_rows() {
 DataStore::Taken DataStore::take_rows() {
     Taken taken;
     taken.rows_ = std::exchange(rows_, {});
+    taken.blocks_ = blocks_;
     taken.current_ = std::exchange(current_, 0);
     sum_.forget();
     current_row_changed();
@@ -202,6 +237,7 @@ DataStore::Taken DataStore::take_rows() {
 
 void DataStore::restore_taken(Taken taken) {
     rows_ = std::move(taken.rows_);
+    hold(taken.blocks_);
     sum_.forget();
     make_current(taken.current_);
 }
@@ -211,6 +247,7 @@ void DataStore::delete_taken(Taken taken) {
     for (auto row = taken.rows_.rbegin(); row != taken.rows_.rend(); ++row) {
         if (row->status < RowStatus::inserted) deleted_.push_back(std::move(*row));
     }
+    hold(taken.blocks_);
 }
 
 void DataStore::revert_row(int row) {
@@ -235,6 +272,7 @@ void DataStore::revert_all() {
 void DataStore::reset() {
     rows_ = std::vector<Row>();
     deleted_.clear();
+    blocks_.clear();
     sum_.forget();
     make_current(0);
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/cell_blocks.h"
 #include "platform/definition.h"
 #include "platform/many_rows.h"
 #include "platform/running_sum.h"
@@ -132,7 +133,8 @@ protected:
     virtual void current_row_changed() {}
 
 private:
-    // A list holds hundreds of thousands, so what few rows need lies elsewhere.
+    // A list holds hundreds of thousands, so what few rows need lies elsewhere, and the cells of rows that are read
+    // in one go lie in blocks of several rows, which the store holds.
     struct Row {
         // What a row has once it has been written or summed; most rows of a list never are.
         struct Extra {
@@ -142,8 +144,19 @@ private:
             std::optional<Decimal> share;
         };
 
+        // A row with cells of its own, NULL, one for each of these columns.
+        Row(std::size_t columns, std::uint64_t arrival, RowStatus status);
+        // A row whose cells lie in a block.
+        Row(Value* cells, std::uint64_t arrival, RowStatus status) noexcept
+            : cells(cells), arrival(arrival & arrivals), status(status) {}
+        Row(Row&& other) noexcept;
+        Row& operator=(Row&& other) noexcept;
+        ~Row() {
+            if (owns_cells) delete[] cells;
+        }
+
         // One for each column of the definition.
-        std::unique_ptr<Value[]> cells;
+        Value* cells = nullptr;
         // Made when first needed, by a sum too, which leaves the row as it is.
         mutable std::unique_ptr<Extra> extra;
         // Rises from row to row as they arrive, so that a deleted one can find its way back. A list holds many rows,
@@ -152,6 +165,8 @@ private:
         std::uint64_t arrival : 48 = 0;
         RowStatus status : 8 = RowStatus::unchanged;
         bool selected : 1 = false;
+        // Else they lie in a block.
+        bool owns_cells : 1 = false;
 
         Extra& extras() const {
             if (!extra) extra = std::make_unique<Extra>();
@@ -167,17 +182,20 @@ public:
     private:
         friend DataStore;
         std::vector<Row> rows_;
+        std::vector<std::shared_ptr<const CellBlocks>> blocks_;
         int current_ = 0;
     };
 
 private:
     Row& at(int row);
     const Row& at(int row) const;
-    // A row's cells, taken from a record of the database or copied from another row's.
-    std::unique_ptr<Value[]> cells_from(Record& record) const;
-    std::unique_ptr<Value[]> cells_from(const Row& row) const;
-    // A row that comes after every other.
-    Row arriving(std::unique_ptr<Value[]> cells, RowStatus status = RowStatus::unchanged);
+    // A row that comes after every other, with the cells of a record of the database or copies of another row's.
+    // They lie in a block where one is given.
+    Row arriving(Record& record, CellBlocks* blocks = nullptr);
+    Row arriving(const Row& source, CellBlocks& blocks);
+    Row arriving(CellBlocks* blocks, RowStatus status);
+    // Keeps the blocks that these rows' cells may lie in beside the store's own.
+    void hold(const std::vector<std::shared_ptr<const CellBlocks>>& blocks);
     void make_current(int row);
     Decimal sum(std::size_t column) const;
 
@@ -210,6 +228,8 @@ private:
     std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> column_numbers_;
     std::vector<Row> rows_;
     std::vector<Row> deleted_;
+    // Where the cells of the rows, the deleted ones too, lie when they are not their own.
+    std::vector<std::shared_ptr<const CellBlocks>> blocks_;
     int current_ = 0;
     std::uint64_t arrivals_ = 0;
 

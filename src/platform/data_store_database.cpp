@@ -34,9 +34,10 @@ void DataStore::load_from(const std::string& select, Arguments arguments) {
     const auto as_it_stands = [this](std::size_t row, const Record& record) {
         const Row& held = rows_[row];
         return held.status == RowStatus::unchanged && !held.is_written() &&
-               std::equal(record.begin(), record.end(), held.cells.get());
+               std::equal(record.begin(), record.end(), held.cells);
     };
     std::size_t standing = 0;
+    const auto blocks = std::make_shared<CellBlocks>(definition_.columns.size());
     std::vector<Row> loaded;
     transaction_.select(select, arguments, [&](Record& record) {
         if (loaded.empty() && standing < rows_.size() && as_it_stands(standing, record)) {
@@ -45,17 +46,19 @@ void DataStore::load_from(const std::string& select, Arguments arguments) {
         }
         if (loaded.empty()) {
             loaded.reserve(std::max(rows_.size(), standing + 1));
-            for (std::size_t row = 0; row < standing; ++row) loaded.push_back(arriving(cells_from(rows_[row])));
+            for (std::size_t row = 0; row < standing; ++row) loaded.push_back(arriving(rows_[row], *blocks));
         }
-        loaded.push_back(arriving(cells_from(record)));
+        loaded.push_back(arriving(record, blocks.get()));
     });
+    deleted_.clear();
     if (loaded.empty()) {
         rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(standing), rows_.end());
         for (Row& row : rows_) row.selected = false;
+        if (rows_.empty()) blocks_.clear();
     } else {
         rows_ = std::move(loaded);
+        blocks_ = {blocks};
     }
-    deleted_.clear();
     sum_.forget();
     make_current(1);
 }
@@ -63,8 +66,14 @@ void DataStore::load_from(const std::string& select, Arguments arguments) {
 void DataStore::reselect_row(int row) {
     auto record = transaction_.select_row(definition_.select_text() + " where " + definition_.key + " = ?",
                                           {get(row, definition_.key)});
-    at(row) =
-        record ? Row{.cells = cells_from(*record), .arrival = at(row).arrival} : Row{.status = RowStatus::inserted};
+    Row& held = at(row);
+    if (record) {
+        Row fresh = arriving(*record);
+        fresh.arrival = held.arrival;
+        held = std::move(fresh);
+    } else {
+        held.status = RowStatus::inserted;
+    }
     sum_.forget();
     if (!record) deleterow(row);
 }

@@ -59,7 +59,7 @@ Value::Value(DateTime moment) : kind_(Kind::datetime) {
 }
 
 Value::Value(const Value& other) {
-    if (other.is_far()) {
+    if (other.is_elsewhere()) {
         *this = other.kind_ == Kind::text ? Value(*other.as_text()) : Value(*other.as<Decimal>());
         return;
     }
@@ -116,7 +116,7 @@ std::string Value::text() const {
 
 std::optional<std::string_view> Value::as_text() const {
     if (kind_ != Kind::text) return std::nullopt;
-    if (is_far()) return std::string_view(take<const char*, 0>(), take<std::uint32_t, 8>());
+    if (is_elsewhere()) return std::string_view(take<const char*, 0>(), take<std::uint32_t, 8>());
     return std::string_view(reinterpret_cast<const char*>(storage_), length_);
 }
 

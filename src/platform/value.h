@@ -22,7 +22,7 @@ enum class Type { text, integer, decimal, date, datetime };
 //
 // A list holds millions of them, so a value takes 16 bytes. A text of up to 14 bytes lies within it, and so does a
 // number whose coefficient fits in 64 bits, which is nearly every figure of the books; only a longer text or number
-// has memory of its own.
+// lies elsewhere, in memory of its own, or a text in memory that the rows of a list share.
 class Value {
 public:
     Value() noexcept = default;
@@ -75,6 +75,22 @@ public:
     template <class T>
     std::optional<T> as() const;
 
+    // A text that lies elsewhere in memory of its own moves its bytes to those that `place(size)` gives, where it
+    // gives any. The value does not own them: they must outlast it and every value that it is moved to. A copy has its
+    // own again.
+    template <class Place>
+    void lodge_text(Place&& place) {
+        if (kind_ != Kind::text || !is_far()) return;
+        const auto size = take<std::uint32_t, 8>();
+        char* const lodged = place(std::size_t{size});
+        if (lodged == nullptr) return;
+        char* const own = take<char*, 0>();
+        std::memcpy(lodged, own, size);
+        delete[] own;
+        put<0>(lodged);
+        length_ = lent;
+    }
+
     // Numbers compare as numbers and texts by their bytes. NULL equals NULL and sorts first.
     friend std::weak_ordering operator<=>(const Value& a, const Value& b);
     friend bool operator==(const Value& a, const Value& b) { return (a <=> b) == 0; }
@@ -85,8 +101,9 @@ private:
 
     static constexpr std::size_t room = 14;
     // In `length_`, for a text or a number that lies elsewhere: a text's bytes, whose number follows the address, or
-    // a Decimal.
+    // a Decimal. A far one is the value's own, a lent text's bytes are not.
     static constexpr std::uint8_t far = 0xff;
+    static constexpr std::uint8_t lent = 0xfe;
 
     // Each part of a value has its place in `storage_`, and is copied in and out whole. A part may be a pointer, whose
     // own size is the one meant where clang-tidy suspects the size of what it points to.
@@ -105,12 +122,13 @@ private:
     }
 
     bool is_far() const { return length_ == far; }
+    bool is_elsewhere() const { return length_ >= lent; }
     // For a value that holds nothing elsewhere.
     void take_content_of(Value& other) noexcept {
         std::memcpy(storage_, other.storage_, room);
         length_ = other.length_;
         kind_ = other.kind_;
-        if (!other.is_far()) return;
+        if (!other.is_elsewhere()) return;
         other.length_ = 0;
         if (other.kind_ == Kind::decimal) other.kind_ = Kind::null;
     }
@@ -120,7 +138,7 @@ private:
     // integer, a date, a short number's coefficient or the address of what lies elsewhere; the next hold a time of
     // day, a short number's sign and exponent, or the length of a text that lies elsewhere.
     alignas(8) std::byte storage_[room]{};
-    // A text's length where it lies within the value, else `far`.
+    // A text's length where it lies within the value, else `far` or `lent`.
     std::uint8_t length_ = 0;
     Kind kind_ = Kind::null;
 };
