@@ -17,11 +17,13 @@ std::string_view text_in(const Value& part, std::string& spare) {
 
 std::size_t StockKeyHash::operator()(const StockKey& key) const {
     std::string spare;
-    std::size_t hash = 0;
-    for (const Value* part : {&key.depot_id, &key.batchno, &key.product_id}) {
-        hash = hash * 31 + std::hash<std::string_view>()(text_in(*part, spare));
-    }
-    return hash;
+    return in_one_depot(key) * 31 + text_hash(text_in(key.depot_id, spare));
+}
+
+std::size_t StockKeyHash::in_one_depot(const StockKey& key) {
+    std::string spare;
+    const std::size_t product = text_hash(text_in(key.product_id, spare));
+    return product * 31 + text_hash(text_in(key.batchno, spare));
 }
 
 bool SameStockKey::operator()(const StockKey& a, const StockKey& b) const {
