@@ -96,10 +96,11 @@ std::vector<int> Document::first_lines_by_identity() const {
     identities.reserve(rows.size());
     std::vector<std::pair<std::size_t, std::size_t>> hashed;
     hashed.reserve(rows.size());
-    const std::hash<std::string_view> hash;
     for (const RowRef& line : rows) {
         const auto& identity = identities.emplace_back(line_identity(line));
-        if (identity) hashed.emplace_back(hash(identity->product) * 31 + hash(identity->batch), identities.size() - 1);
+        if (identity) {
+            hashed.emplace_back(text_hash(identity->product) * 31 + text_hash(identity->batch), identities.size() - 1);
+        }
     }
     const std::vector<std::size_t> first =
         first_places(hashed, rows.size(), [&](std::size_t a, std::size_t b) { return identities[a] == identities[b]; });
@@ -191,15 +192,17 @@ bool Document::shows_stored_lines(const std::function<StockKey(const RowRef& lin
 
 bool Document::lines_stored_as_shown(const std::function<StockKey(const RowRef& line)>& row_of) const {
     if (!stock.posts_in_database() || !lines_stored_as_they_stand()) return false;
-    std::vector<StockKey> rows;
-    rows.reserve(static_cast<std::size_t>(dw_product.rowcount()));
-    for (const RowRef& line : dw_product.rows()) {
-        rows.push_back(row_of(line));
-        if (rows.back().batchno.is_null()) return false;
-    }
-    const std::vector<std::size_t> first = first_of_each_row(rows);
-    for (std::size_t place = 0; place < rows.size(); ++place) {
-        if (first[place] != place) return false;
+    // The rows of one posting lie in one depot, so the hash leaves it out. No key is kept: where two hashes meet, the
+    // lines' keys are made again to be compared.
+    const auto lines = static_cast<std::size_t>(dw_product.rowcount());
+    const auto key_of = [&](std::size_t place) { return row_of(dw_product.row(static_cast<int>(place) + 1)); };
+    PlaceTable rows;
+    rows.reserve(lines);
+    for (std::size_t place = 0; place < lines; ++place) {
+        const StockKey row = key_of(place);
+        if (row.batchno.is_null()) return false;
+        const auto same_row = [&](std::size_t held) { return SameStockKey()(key_of(held), row); };
+        if (!rows.try_emplace(StockKeyHash::in_one_depot(row), place, same_row).second) return false;
     }
     return true;
 }
@@ -208,7 +211,8 @@ bool Document::lines_stored_as_they_stand() const {
     if (dw_product.deletedcount() > 0) return false;
     for (int line = 1; line <= dw_product.rowcount(); ++line) {
         if (dw_product.getitemstatus(line) != RowStatus::unchanged) return false;
-        if (serial_no(dw_product.row(line)) != line) return false;
+        // A line number is an integer, so a number of another kind is no line's stored number.
+        if (serial_no(dw_product.row(line)).as<long>() != line) return false;
     }
     return true;
 }
