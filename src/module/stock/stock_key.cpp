@@ -13,17 +13,20 @@ std::string_view text_in(const Value& part, std::string& spare) {
     return spare = part.text();
 }
 
+// The hash of a key's part by its text, which is made only where the part is not text already.
+std::size_t part_hash(const Value& part) {
+    if (const auto text = part.as_text()) return text_hash(*text);
+    return text_hash(part.text());
+}
+
 }  // namespace
 
 std::size_t StockKeyHash::operator()(const StockKey& key) const {
-    std::string spare;
-    return in_one_depot(key) * 31 + text_hash(text_in(key.depot_id, spare));
+    return in_one_depot(key) * 31 + part_hash(key.depot_id);
 }
 
 std::size_t StockKeyHash::in_one_depot(const StockKey& key) {
-    std::string spare;
-    const std::size_t product = text_hash(text_in(key.product_id, spare));
-    return product * 31 + text_hash(text_in(key.batchno, spare));
+    return part_hash(key.product_id) * 31 + part_hash(key.batchno);
 }
 
 bool SameStockKey::operator()(const StockKey& a, const StockKey& b) const {
