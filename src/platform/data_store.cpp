@@ -263,7 +263,9 @@ void DataStore::revert_row(int row) {
 void DataStore::revert_all() {
     std::erase_if(rows_, [](const Row& row) { return row.status >= RowStatus::inserted; });
     std::ranges::move(std::exchange(deleted_, {}), std::back_inserter(rows_));
-    std::ranges::sort(rows_, [](const Row& a, const Row& b) { return a.arrival < b.arrival; });
+    // Rows that were neither sorted nor deleted stand in their order already, and a sort would only confirm it.
+    const auto by_arrival = [](const Row& a, const Row& b) { return a.arrival < b.arrival; };
+    if (!std::ranges::is_sorted(rows_, by_arrival)) std::ranges::sort(rows_, by_arrival);
     for (int row = 1; row <= rowcount(); ++row) revert_row(row);
     sum_.forget();
     make_current(std::max(current_, 1));

@@ -2,10 +2,40 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace stockbook {
+
+// A hash of a text, quick for the short texts of codes and batch numbers: it reads the text in words of eight bytes
+// (or four), the last of which may overlap the one before, and mixes the high bits into the low ones, which are those
+// that a table looks at first.
+inline std::size_t text_hash(std::string_view text) {
+    constexpr std::uint64_t multiplier = 0x9e3779b97f4a7c15;
+    const std::size_t size = text.size();
+    const auto word = [&text]<class Word>(Word /*width*/, std::size_t at) {
+        Word part = 0;
+        std::memcpy(&part, text.data() + at, sizeof part);
+        return std::uint64_t{part};
+    };
+    std::uint64_t hash = size * multiplier;
+    const auto mix = [&hash](std::uint64_t part) { hash = (hash ^ part) * multiplier; };
+    if (size >= 8) {
+        for (std::size_t at = 0; at + 8 < size; at += 8) mix(word(std::uint64_t{}, at));
+        mix(word(std::uint64_t{}, size - 8));
+    } else if (size >= 4) {
+        mix(word(std::uint32_t{}, 0) | word(std::uint32_t{}, size - 4) << 32);
+    } else {
+        std::uint64_t rest = 0;
+        for (std::size_t at = 0; at < size; ++at) rest = rest << 8 | static_cast<unsigned char>(text[at]);
+        mix(rest);
+    }
+    hash ^= hash >> 29;
+    hash *= 0xbf58476d1ce4e5b9;
+    return static_cast<std::size_t>(hash ^ (hash >> 32));
+}
 
 // The places of distinct items, each found by its hash, while the items stay where they are: a table of eight bytes
 // an item, which stays in the processor's cache far longer than a map of copies of the items would.

@@ -58,7 +58,8 @@ void Document::checkdetail() {
 
     UseFlags use_flags(host.sqlca(), dw_product);
     vouch_for_stored_products(use_flags);
-    const std::vector<int> first_line_with = first_lines_by_identity();
+    PlaceTable identities;
+    identities.reserve(static_cast<std::size_t>(dw_product.rowcount()));
     for (const RowRef& line : dw_product.rows()) {
         const Cursor product = in_line(line, product_id);
         if (product_id(line).empty()) throw Refusal("产品代码不能为空!", product);
@@ -69,8 +70,8 @@ void Document::checkdetail() {
         check_line(line);
         serial_no.set_if_different(line, line.number());
 
-        const int first = first_line_with[static_cast<std::size_t>(line.number())];
-        if (first == 0 || first == line.number() || may_repeat(line)) continue;
+        const int first = first_line_with_identity(line, identities);
+        if (first == line.number() || may_repeat(line)) continue;
         throw Refusal("请将第" + std::to_string(first) + "行与第" + std::to_string(line.number()) +
                           std::string(kind.repeated_line_ending),
                       product);
@@ -90,24 +91,16 @@ void Document::vouch_for_stored_products(UseFlags& use_flags) {
     use_flags.vouch(static_cast<int>(*line), (*first)[1].is_null() ? std::nullopt : std::optional((*first)[2]));
 }
 
-std::vector<int> Document::first_lines_by_identity() const {
-    const std::vector<RowRef> rows = dw_product.rows();
-    std::vector<std::optional<LineIdentity>> identities;
-    identities.reserve(rows.size());
-    std::vector<std::pair<std::size_t, std::size_t>> hashed;
-    hashed.reserve(rows.size());
-    const std::hash<std::string_view> hash;
-    for (const RowRef& line : rows) {
-        const auto& identity = identities.emplace_back(line_identity(line));
-        if (identity) hashed.emplace_back(hash(identity->product) * 31 + hash(identity->batch), identities.size() - 1);
-    }
-    const std::vector<std::size_t> first =
-        first_places(hashed, rows.size(), [&](std::size_t a, std::size_t b) { return identities[a] == identities[b]; });
-    std::vector<int> lines(rows.size() + 1, 0);
-    for (std::size_t place = 0; place < rows.size(); ++place) {
-        if (identities[place]) lines[place + 1] = static_cast<int>(first[place]) + 1;
-    }
-    return lines;
+int Document::first_line_with_identity(const RowRef& line, PlaceTable& identities) const {
+    const auto identity = line_identity(line);
+    if (!identity) return line.number();
+    const auto same_identity = [&](std::size_t held) {
+        return line_identity(dw_product.row(static_cast<int>(held) + 1)) == identity;
+    };
+    const std::size_t hash = text_hash(identity->product) * 31 + text_hash(identity->batch);
+    return static_cast<int>(
+               identities.try_emplace(hash, static_cast<std::size_t>(line.number()) - 1, same_identity).first) +
+           1;
 }
 
 std::optional<LineIdentity> Document::line_identity(const RowRef& line) const {
@@ -191,15 +184,17 @@ bool Document::shows_stored_lines(const std::function<StockKey(const RowRef& lin
 
 bool Document::lines_stored_as_shown(const std::function<StockKey(const RowRef& line)>& row_of) const {
     if (!stock.posts_in_database() || !lines_stored_as_they_stand()) return false;
-    std::vector<StockKey> rows;
-    rows.reserve(static_cast<std::size_t>(dw_product.rowcount()));
-    for (const RowRef& line : dw_product.rows()) {
-        rows.push_back(row_of(line));
-        if (rows.back().batchno.is_null()) return false;
-    }
-    const std::vector<std::size_t> first = first_of_each_row(rows);
-    for (std::size_t place = 0; place < rows.size(); ++place) {
-        if (first[place] != place) return false;
+    // The rows of one posting lie in one depot, so the hash leaves it out. No key is kept: where two hashes meet, the
+    // lines' keys are made again to be compared.
+    const auto lines = static_cast<std::size_t>(dw_product.rowcount());
+    const auto key_of = [&](std::size_t place) { return row_of(dw_product.row(static_cast<int>(place) + 1)); };
+    PlaceTable rows;
+    rows.reserve(lines);
+    for (std::size_t place = 0; place < lines; ++place) {
+        const StockKey row = key_of(place);
+        if (row.batchno.is_null()) return false;
+        const auto same_row = [&](std::size_t held) { return SameStockKey()(key_of(held), row); };
+        if (!rows.try_emplace(StockKeyHash::in_one_depot(row), place, same_row).second) return false;
     }
     return true;
 }
@@ -208,7 +203,8 @@ bool Document::lines_stored_as_they_stand() const {
     if (dw_product.deletedcount() > 0) return false;
     for (int line = 1; line <= dw_product.rowcount(); ++line) {
         if (dw_product.getitemstatus(line) != RowStatus::unchanged) return false;
-        if (serial_no(dw_product.row(line)) != line) return false;
+        // A line number is an integer, so a number of another kind is no line's stored number.
+        if (serial_no(dw_product.row(line)).as<long>() != line) return false;
     }
     return true;
 }

@@ -6,6 +6,8 @@
 
 namespace stockbook {
 
+class PlaceTable;
+
 struct DocumentParts {
     Host& host;
     const DocumentKind& kind;
@@ -173,8 +175,9 @@ private:
     // Where the lines on screen are stored as they stand, under the header as the window read it, the database tells
     // `use_flags` which of them first has a product that is missing or suspended.
     void vouch_for_stored_products(UseFlags& use_flags);
-    // For each line, by its number, the first line with its identity; 0 where it has none.
-    std::vector<int> first_lines_by_identity() const;
+    // The first line with the identity of `line`, which is its own number where it has none or is the first. The
+    // lines before it have entered theirs in `identities`, and so does this one.
+    int first_line_with_identity(const RowRef& line, PlaceTable& identities) const;
 
     std::vector<std::function<void()>> line_writes_;
     const LineColumn unfilled{dw_product, "unfilled"};

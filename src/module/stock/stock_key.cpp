@@ -13,15 +13,20 @@ std::string_view text_in(const Value& part, std::string& spare) {
     return spare = part.text();
 }
 
+// The hash of a key's part by its text, which is made only where the part is not text already.
+std::size_t part_hash(const Value& part) {
+    if (const auto text = part.as_text()) return text_hash(*text);
+    return text_hash(part.text());
+}
+
 }  // namespace
 
 std::size_t StockKeyHash::operator()(const StockKey& key) const {
-    std::string spare;
-    std::size_t hash = 0;
-    for (const Value* part : {&key.depot_id, &key.batchno, &key.product_id}) {
-        hash = hash * 31 + std::hash<std::string_view>()(text_in(*part, spare));
-    }
-    return hash;
+    return in_one_depot(key) * 31 + part_hash(key.depot_id);
+}
+
+std::size_t StockKeyHash::in_one_depot(const StockKey& key) {
+    return part_hash(key.product_id) * 31 + part_hash(key.batchno);
 }
 
 bool SameStockKey::operator()(const StockKey& a, const StockKey& b) const {

@@ -23,6 +23,8 @@ struct StockKey {
 // Stock rows are told apart by the texts of their keys, as the database tells them apart.
 struct StockKeyHash {
     std::size_t operator()(const StockKey& key) const;
+    // The same without the depot, for keys that all name rows of one depot.
+    static std::size_t in_one_depot(const StockKey& key);
 };
 struct SameStockKey {
     bool operator()(const StockKey& a, const StockKey& b) const;
