@@ -1,8 +1,10 @@
-// Many rows bound as one argument come back cell for cell, whatever the cells hold. STOCKBOOK_DATABASE names the
-// database.
+// Many rows bound as one argument come back cell for cell, whatever the cells hold, and rows inserted together take
+// the keys that the database holds for them. STOCKBOOK_DATABASE names the database.
 
 #include <algorithm>
 
+#include "app/columns.h"
+#include "module/host/base_controls.h"
 #include "platform/many_rows.h"
 #include "unit/at_a_desk.h"
 
@@ -107,6 +109,42 @@ TEST_F(ArgumentRows, InsertEveryRowWhole) {
                            "order by line_id"),
                   expected);
     }
+}
+
+// New rows take the keys that the database holds for them, in whatever order they come, beside the rows of the same
+// document that were stored before.
+TEST_F(ArgumentRows, GiveNewRowsTheKeysThatTheyWereGiven) {
+    desk.sql(
+        "delete from Tinput_product; insert into Tinput_product (input_id, serial_no, qty) values ('K1', 2, '20'), "
+        "('K2', 1, '99')");
+    Window window{desk.host().desktop(), "window", {}};
+    d_dw_ancestor lines{window, desk.host(), "lines",
+                        Definition{.columns = {columns::integer("line_id", ""), columns::text("input_id", ""),
+                                               columns::integer("serial_no", ""), columns::quantity("qty", "")},
+                                   .from = "Tinput_product",
+                                   .table = "Tinput_product",
+                                   .key = "line_id",
+                                   .generated_key = true,
+                                   .new_rows_told_by = {"input_id", "serial_no"}}};
+    for (const int serial : {3, 1, 5, 4, 6}) {
+        const RowRef line = lines.insertrow();
+        line.set("input_id", "K1");
+        line.set("serial_no", serial);
+        line.set("qty", serial * 10);
+    }
+    {
+        UnitOfWork work(desk.host().sqlca());
+        lines.update(work);
+        work.commit();
+    }
+    Texts shown = Desk::show(lines, {"line_id", "serial_no", "qty"});
+    Texts stored =
+        desk.sql("select line_id, serial_no, qty from Tinput_product where input_id = 'K1' and serial_no <> 2");
+    std::ranges::sort(shown);
+    std::ranges::sort(stored);
+    EXPECT_EQ(shown, stored);
+    EXPECT_EQ(shown.size(), 5);
+    EXPECT_EQ(lines.modifiedcount(), 0);
 }
 
 }  // namespace
