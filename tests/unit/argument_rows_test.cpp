@@ -11,6 +11,8 @@
 namespace stockbook::test {
 namespace {
 
+using namespace std::string_literals;
+
 class ArgumentRows : public testing::Test {
 protected:
     std::unique_ptr<Hands> hands = make_plain_hands();
@@ -90,7 +92,7 @@ TEST_F(ArgumentRows, InsertEveryRowWhole) {
                                               {"qty", Type::decimal},
                                               {"product_date", Type::date},
                                               {"product_no"}});
-    for (const int count : {1, 49, 50, 51, 101}) {
+    for (const int count : {1, 49, 50, 51, 101, 5'000}) {
         SCOPED_TRACE(count);
         desk.sql("delete from Tinput_product");
         std::vector<Record> rows;
@@ -109,6 +111,35 @@ TEST_F(ArgumentRows, InsertEveryRowWhole) {
                            "order by line_id"),
                   expected);
     }
+}
+
+// A text that the database cannot keep fails the insert, however far into the rows it lies, and the connection takes
+// the next statement.
+TEST_F(ArgumentRows, FailAnInsertOfATextThatCannotBeKept) {
+    Transaction& sqlca = desk.host().sqlca();
+    if (!sqlca.connection().dialect().copies_rows) GTEST_SKIP() << "SQLite keeps a NUL in a text";
+    desk.sql("delete from Tinput_product");
+    const ManyRows insert = ManyRows::insert(sqlca, "Tinput_product", {{"input_id"}, {"serial_no", Type::integer}});
+    std::vector<Record> rows;
+    for (int row = 1; row <= 20'000; ++row) rows.push_back({"单甲", row});
+    rows.back().front() = "单\0甲"s;
+    {
+        UnitOfWork work(sqlca);
+        try {
+            insert.write(sqlca, rows, "未能全部写入");
+            ADD_FAILURE() << "a NUL was sent";
+        } catch (const DatabaseError& error) {
+            EXPECT_STREQ(error.what(), "文字中含有无效的字符");
+        }
+    }
+    rows.back().front() = "单甲";
+    {
+        UnitOfWork work(sqlca);
+        insert.write(sqlca, rows, "未能全部写入");
+        work.commit();
+    }
+    EXPECT_EQ(desk.sql("select count(*), min(serial_no), max(serial_no) from Tinput_product where input_id = '单甲'"),
+              Texts{"20000|1|20000"});
 }
 
 // New rows take the keys that the database holds for them, in whatever order they come, beside the rows of the same
