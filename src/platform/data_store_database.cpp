@@ -221,7 +221,8 @@ std::vector<Value> DataStore::insert_stored(const std::vector<const Row*>& rows)
 // A new row is found again by the columns that tell it from every other row of the table. They are read for the value
 // of the first of them that the new rows hold, which the table is searched by, and paired with the rows in the client:
 // the rows of each value are sorted by the rest of those columns, where they lie, and each row read is looked up
-// among them.
+// among them. Rows mostly come in the order of the rest, and are read back in the order in which they were written,
+// so neither the sort nor the search is mostly needed.
 std::vector<Value> DataStore::given_keys(const std::vector<const Row*>& rows) {
     const std::vector<std::string>& names = definition_.new_rows_told_by;
     assert(!names.empty() && "a table whose database gives the keys names the columns that tell a new row");
@@ -236,19 +237,29 @@ std::vector<Value> DataStore::given_keys(const std::vector<const Row*>& rows) {
         }
         return std::weak_ordering::equivalent;
     };
+    const auto order_of = [&](std::size_t a, std::size_t b) {
+        return rest_order(rows[a], [&](std::size_t place) -> const Value& { return rows[b]->cells[told_by[place]]; });
+    };
+    // Most new rows share the first value with the row before them, so that is looked for first.
     std::map<Value, std::vector<std::size_t>> places;
+    std::pair<const Value, std::vector<std::size_t>>* last = nullptr;
     for (std::size_t place = 0; place < rows.size(); ++place) {
-        places[rows[place]->cells[told_by.front()]].push_back(place);
+        const Value& first = rows[place]->cells[told_by.front()];
+        if (!last || last->first != first) last = &*places.try_emplace(first).first;
+        last->second.push_back(place);
     }
     for (auto& value_and_places : places) {
         std::vector<std::size_t>& group = value_and_places.second;
-        const auto below = [&](std::size_t a, std::size_t b) {
-            return rest_order(rows[a],
-                              [&](std::size_t place) -> const Value& { return rows[b]->cells[told_by[place]]; }) < 0;
+        const auto in_order = [&] {
+            for (std::size_t each = 1; each < group.size(); ++each) {
+                if (order_of(group[each - 1], group[each]) >= 0) return false;
+            }
+            return true;
         };
+        if (in_order()) continue;
+        const auto below = [&](std::size_t a, std::size_t b) { return order_of(a, b) < 0; };
         std::ranges::sort(group, below);
-        const auto same = [&below](std::size_t a, std::size_t b) { return !below(a, b); };
-        if (std::ranges::adjacent_find(group, same) != group.end()) throw DatabaseError("新增的记录无法互相区分");
+        if (!in_order()) throw DatabaseError("新增的记录无法互相区分");
     }
 
     std::string rest_names;
@@ -259,12 +270,18 @@ std::vector<Value> DataStore::given_keys(const std::vector<const Row*>& rows) {
     for (const auto& [first, rows_of_first] : places) {
         // A lambda may not capture a structured binding in every compiler that reads this code.
         const auto& group = rows_of_first;
+        // Where the row after the last one found lies in the group.
+        std::size_t next = 0;
         transaction_.select(sql, {first}, [&](Record& row) {
             const auto read = [&row](std::size_t place) -> const Value& { return row[place - 1]; };
-            const auto found = std::ranges::partition_point(
-                group, [&](std::size_t place) { return rest_order(rows[place], read) < 0; });
-            if (found == group.end() || rest_order(rows[*found], read) != 0) return;
-            Value& key = keys[*found];
+            const auto is_read = [&](std::size_t at) { return rest_order(rows[group[at]], read) == 0; };
+            if (next >= group.size() || !is_read(next)) {
+                const auto found = std::ranges::partition_point(
+                    group, [&](std::size_t place) { return rest_order(rows[place], read) < 0; });
+                next = static_cast<std::size_t>(found - group.begin());
+                if (next == group.size() || !is_read(next)) return;
+            }
+            Value& key = keys[group[next++]];
             if (!key.is_null()) throw DatabaseError("新增的记录无法与已有的记录区分");
             key = std::move(row.back());
         });

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cassert>
 #include <limits>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
+#include "platform/repeats.h"
 #include "platform/text.h"
 
 namespace stockbook {
@@ -84,34 +83,65 @@ std::string sent_rows_in(const Dialect& dialect, const LookUp& look_up) {
            joined(matches, " and ");
 }
 
-// A text that the keys name twice has its places chained behind the last.
+// The texts of the last key, each found by its hash in a table of their places.
+class TextPlaces {
+public:
+    explicit TextPlaces(const SentRowsRef& keys) {
+        const std::size_t last = keys.columns() - 1;
+        texts_.reserve(keys.rows());
+        for (std::size_t each = 0; each < keys.rows(); ++each) texts_.push_back(*keys(each, last).as_text());
+        table_.reserve(texts_.size() + 1);
+    }
+
+    std::size_t size() const { return texts_.size(); }
+
+    // The first place that holds the text at `place`, and whether that is `place` itself.
+    std::pair<std::size_t, bool> first_of(std::size_t place) { return first_of(texts_[place], place); }
+    // The first place that holds this text; none where no place does.
+    std::size_t find(std::string_view text) {
+        const auto [first, is_new] = first_of(text, texts_.size());
+        return is_new ? no_place : first;
+    }
+
+private:
+    // A text that no place holds takes the place past the last, which no later search is asked to tell apart.
+    std::pair<std::size_t, bool> first_of(std::string_view text, std::size_t place) {
+        return table_.try_emplace(std::hash<std::string_view>{}(text), place,
+                                  [&](std::size_t held) { return held < texts_.size() && texts_[held] == text; });
+    }
+
+    std::vector<std::string_view> texts_;
+    PlaceTable table_;
+};
+
+// A text that the keys name twice has its later places chained behind its first.
 void look_up_texts(Transaction& transaction, const LookUp& look_up, const std::string& columns, const SentRowsRef& keys,
                    const std::function<void(std::size_t, Record&)>& found) {
-    const std::size_t last = keys.columns() - 1;
-    std::unordered_map<std::string_view, std::size_t> last_place;
-    last_place.reserve(keys.rows());
-    std::vector<std::size_t> earlier_place(keys.rows(), no_place);
+    TextPlaces places(keys);
+    std::vector<std::size_t> later_place(places.size(), no_place);
+    std::vector<std::size_t> last_place(places.size(), no_place);
     std::vector<const Value*> texts;
-    texts.reserve(keys.rows());
-    for (std::size_t each = 0; each < keys.rows(); ++each) {
-        const Value& text = keys(each, last);
-        const auto [place, is_new] = last_place.try_emplace(*text.as_text(), each);
+    texts.reserve(places.size());
+    const std::size_t last = keys.columns() - 1;
+    for (std::size_t each = 0; each < places.size(); ++each) {
+        const auto [first, is_new] = places.first_of(each);
         if (is_new) {
-            texts.push_back(&text);
+            texts.push_back(&keys(each, last));
         } else {
-            earlier_place[each] = std::exchange(place->second, each);
+            later_place[last_place[first] == no_place ? first : last_place[first]] = each;
         }
+        last_place[first] = each;
     }
     const auto [where, arguments] = among_texts(transaction.connection().dialect(), look_up, keys, texts);
     transaction.select("select " + columns + "t." + std::string(look_up.keys.back().name) + " from " +
                            std::string(look_up.table) + " t where " + where,
                        arguments, [&](Record& row) {
                            const auto text = row.back().as_text();
-                           const auto place = text ? last_place.find(*text) : last_place.end();
-                           if (place == last_place.end()) throw DatabaseError("读回的行与所问的不符");
+                           const std::size_t first = text ? places.find(*text) : no_place;
+                           if (first == no_place) throw DatabaseError("读回的行与所问的不符");
                            row.pop_back();
-                           std::size_t each = place->second;
-                           for (; earlier_place[each] != no_place; each = earlier_place[each]) {
+                           std::size_t each = first;
+                           for (; later_place[each] != no_place; each = later_place[each]) {
                                Record copy = row;
                                found(each, copy);
                            }
@@ -234,12 +264,11 @@ bool all_found(Transaction& transaction, const LookUp& look_up, const SentRowsRe
     if (as_set_of_texts(dialect, look_up, keys)) {
         // Each text once, as the set holds it.
         const std::size_t last = keys.columns() - 1;
-        std::unordered_set<std::string_view> seen;
-        seen.reserve(keys.rows());
+        TextPlaces places(keys);
         std::vector<const Value*> texts;
         texts.reserve(keys.rows());
         for (std::size_t each = 0; each < keys.rows(); ++each) {
-            if (seen.insert(*keys(each, last).as_text()).second) texts.push_back(&keys(each, last));
+            if (places.first_of(each).second) texts.push_back(&keys(each, last));
         }
         const auto [where, arguments] = among_texts(dialect, look_up, keys, texts);
         return all_counted("select count(*) from " + std::string(look_up.table) + " t where " + where + met, arguments,

@@ -1,13 +1,17 @@
-// Many rows bound as one argument come back cell for cell, whatever the cells hold. STOCKBOOK_DATABASE names the
-// database.
+// Many rows bound as one argument come back cell for cell, whatever the cells hold, and rows inserted together take
+// the keys that the database holds for them. STOCKBOOK_DATABASE names the database.
 
 #include <algorithm>
 
+#include "app/columns.h"
+#include "module/host/base_controls.h"
 #include "platform/many_rows.h"
 #include "unit/at_a_desk.h"
 
 namespace stockbook::test {
 namespace {
+
+using namespace std::string_literals;
 
 class ArgumentRows : public testing::Test {
 protected:
@@ -88,7 +92,7 @@ TEST_F(ArgumentRows, InsertEveryRowWhole) {
                                               {"qty", Type::decimal},
                                               {"product_date", Type::date},
                                               {"product_no"}});
-    for (const int count : {1, 49, 50, 51, 101}) {
+    for (const int count : {1, 49, 50, 51, 101, 5'000}) {
         SCOPED_TRACE(count);
         desk.sql("delete from Tinput_product");
         std::vector<Record> rows;
@@ -107,6 +111,71 @@ TEST_F(ArgumentRows, InsertEveryRowWhole) {
                            "order by line_id"),
                   expected);
     }
+}
+
+// A text that the database cannot keep fails the insert, however far into the rows it lies, and the connection takes
+// the next statement.
+TEST_F(ArgumentRows, FailAnInsertOfATextThatCannotBeKept) {
+    Transaction& sqlca = desk.host().sqlca();
+    if (!sqlca.connection().dialect().copies_rows) GTEST_SKIP() << "SQLite keeps a NUL in a text";
+    desk.sql("delete from Tinput_product");
+    const ManyRows insert = ManyRows::insert(sqlca, "Tinput_product", {{"input_id"}, {"serial_no", Type::integer}});
+    std::vector<Record> rows;
+    for (int row = 1; row <= 20'000; ++row) rows.push_back({"单甲", row});
+    rows.back().front() = "单\0甲"s;
+    {
+        UnitOfWork work(sqlca);
+        try {
+            insert.write(sqlca, rows, "未能全部写入");
+            ADD_FAILURE() << "a NUL was sent";
+        } catch (const DatabaseError& error) {
+            EXPECT_STREQ(error.what(), "文字中含有无效的字符");
+        }
+    }
+    rows.back().front() = "单甲";
+    {
+        UnitOfWork work(sqlca);
+        insert.write(sqlca, rows, "未能全部写入");
+        work.commit();
+    }
+    EXPECT_EQ(desk.sql("select count(*), min(serial_no), max(serial_no) from Tinput_product where input_id = '单甲'"),
+              Texts{"20000|1|20000"});
+}
+
+// New rows take the keys that the database holds for them, in whatever order they come, beside the rows of the same
+// document that were stored before.
+TEST_F(ArgumentRows, GiveNewRowsTheKeysThatTheyWereGiven) {
+    desk.sql(
+        "delete from Tinput_product; insert into Tinput_product (input_id, serial_no, qty) values ('K1', 2, '20'), "
+        "('K2', 1, '99')");
+    Window window{desk.host().desktop(), "window", {}};
+    d_dw_ancestor lines{window, desk.host(), "lines",
+                        Definition{.columns = {columns::integer("line_id", ""), columns::text("input_id", ""),
+                                               columns::integer("serial_no", ""), columns::quantity("qty", "")},
+                                   .from = "Tinput_product",
+                                   .table = "Tinput_product",
+                                   .key = "line_id",
+                                   .generated_key = true,
+                                   .new_rows_told_by = {"input_id", "serial_no"}}};
+    for (const int serial : {3, 1, 5, 4, 6}) {
+        const RowRef line = lines.insertrow();
+        line.set("input_id", "K1");
+        line.set("serial_no", serial);
+        line.set("qty", serial * 10);
+    }
+    {
+        UnitOfWork work(desk.host().sqlca());
+        lines.update(work);
+        work.commit();
+    }
+    Texts shown = Desk::show(lines, {"line_id", "serial_no", "qty"});
+    Texts stored =
+        desk.sql("select line_id, serial_no, qty from Tinput_product where input_id = 'K1' and serial_no <> 2");
+    std::ranges::sort(shown);
+    std::ranges::sort(stored);
+    EXPECT_EQ(shown, stored);
+    EXPECT_EQ(shown.size(), 5);
+    EXPECT_EQ(lines.modifiedcount(), 0);
 }
 
 }  // namespace

@@ -24,20 +24,35 @@ TEST(StatementText, SendsEachColumnAsAnArrayWithItsQuotesAndBackslashesEscaped) 
     EXPECT_EQ(column_arrays(SentRowsRef(std::vector<Record>{}, 2)), (Record{"{}", "{}"}));
 }
 
+// The rows from `first` on, as much as the text takes.
+std::string copied(const std::vector<Record>& rows, std::size_t columns, std::size_t first = 0,
+                   std::size_t enough = std::string::npos, std::size_t next = 0) {
+    std::string data;
+    EXPECT_EQ(append_copied_rows(data, SentRowsRef(rows, columns), first, enough), next == 0 ? rows.size() : next);
+    return data;
+}
+
 TEST(StatementText, CopiesRowsAsLinesOfTabbedCellsWithTheirControlsEscaped) {
     const std::vector<Record> rows{
         {"a\tb", Value(), 7},
         {"x\ny\r", R"(\N)", ""},
+        {"螺丝 M6", -12, Decimal::parse("7.50").value()},
     };
-    EXPECT_EQ(copied_rows(SentRowsRef(rows, 3)),
+    EXPECT_EQ(copied(rows, 3),
               "a\\tb\t\\N\t7\n"
-              "x\\ny\\r\t\\\\N\t\n");
-    EXPECT_EQ(copied_rows(SentRowsRef(std::vector<Record>{}, 3)), "");
+              "x\\ny\\r\t\\\\N\t\n"
+              "螺丝 M6\t-12\t7.5\n");
+    EXPECT_EQ(copied({}, 3), "");
+    // A chunk ends with the row that fills it, and the next begins where it ended.
+    EXPECT_EQ(copied(rows, 1, 0, 1, 1), "a\\tb\n");
+    EXPECT_EQ(copied(rows, 1, 1, 7, 2), "x\\ny\\r\n");
+    EXPECT_EQ(copied(rows, 1, 1, 8, 3), "x\\ny\\r\n螺丝 M6\n");
 }
 
 TEST(StatementText, RefusesATextWithANulThatTheServerCouldNotKeep) {
     const std::vector<Record> rows{{"a\0b"s}};
-    EXPECT_THROW(copied_rows(SentRowsRef(rows, 1)), DatabaseError);
+    std::string data;
+    EXPECT_THROW(append_copied_rows(data, SentRowsRef(rows, 1), 0, std::string::npos), DatabaseError);
     EXPECT_THROW(refuse_nul("\0"s), DatabaseError);
     EXPECT_NO_THROW(refuse_nul("螺丝"));
 }

@@ -69,11 +69,12 @@ public:
         return execute(sql, arguments, sink);
     }
 
-    // The data goes as the socket takes it, each wait with the limits of a statement's. Once the COPY has begun it is
-    // ended, whatever happens, so that the connection takes the next statement, the rollback of a failed one too.
+    // The rows are written out a chunk at a time, and each chunk goes as the socket takes it while the next is
+    // written, so that the server reads the rows as they are made; each wait has the limits of a statement's. Once
+    // the COPY has begun it is ended, whatever happens, so that the connection takes the next statement, the rollback
+    // of a failed one too. A row that cannot be written out ends it with a reason, which the server fails it for.
     long copy_rows(std::string_view copy, const SentRowsRef& rows) override {
         if (!in_transaction_) reconnect_if_lost();
-        const std::string data = copied_rows(rows);
         const std::string sql = marked(copy);
         send([&sql](PGconn* session) { return PQsendQuery(session, sql.c_str()); });
         Result started{next_result()};
@@ -85,20 +86,31 @@ public:
         started.reset();
 
         PGconn* session = connection_.get();
-        // A chunk of the data at a time, so that the library's buffer holds little more than the socket does.
+        // So that the library's buffer holds little more than the socket does.
         constexpr std::size_t chunk = std::size_t{64} * 1024;
+        std::string data;
+        data.reserve(chunk + chunk / 4);
+        std::exception_ptr unwritable;
         bool sent_all = true;
-        for (std::size_t first = 0; first < data.size() && sent_all;) {
-            const auto size = static_cast<int>(std::min(chunk, data.size() - first));
-            const int put = PQputCopyData(session, data.data() + first, size);
-            if (put < 0) sent_all = false;
-            if (put > 0) first += static_cast<std::size_t>(size);
-            // No room: the buffer is waited for as it is flushed, and the chunk goes again.
-            if (put == 0 || PQflush(session) > 0) flushed();
+        for (std::size_t row = 0; row < rows.rows() && sent_all;) {
+            data.clear();
+            try {
+                row = append_copied_rows(data, rows, row, chunk);
+            } catch (...) {
+                unwritable = std::current_exception();
+                sent_all = false;
+                break;
+            }
+            sent_all = put_copy_data(session, data);
         }
-        // The server fails a COPY that is ended with a reason.
         while (PQputCopyEnd(session, sent_all ? nullptr : "未能送出全部记录") == 0) flushed();
-        return receive({});
+        if (!unwritable) return receive({});
+        try {
+            receive({});
+        } catch (const DatabaseError&) {
+            // The server's words for the COPY that was ended are not the reason.
+        }
+        std::rethrow_exception(unwritable);
     }
 
     // Each statement must see what was committed while we waited for a lock, whatever the server's default.
@@ -145,6 +157,16 @@ public:
 
 private:
     bool lost() const { return PQstatus(connection_.get()) != CONNECTION_OK; }
+
+    // False when the connection takes no more data. No room in the library's buffer is waited for as the buffer is
+    // flushed, and the data goes again.
+    bool put_copy_data(PGconn* session, std::string_view data) {
+        int put = 0;
+        while ((put = PQputCopyData(session, data.data(), static_cast<int>(data.size()))) == 0) flushed();
+        if (put < 0) return false;
+        if (PQflush(session) > 0) flushed();
+        return true;
+    }
 
     // A connection is made again only when the last one has failed, however it failed: its backend may live on, with
     // its locks, until the server notices, and behind a pooler until its idle time-out.

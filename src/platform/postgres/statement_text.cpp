@@ -1,6 +1,8 @@
 #include "platform/postgres/statement_text.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <vector>
 
 #include "platform/database_error.h"
@@ -22,28 +24,40 @@ void append_element(std::string& array, std::string_view text) {
     array.append(text).append(1, '"');
 }
 
+// The bytes that a cell of COPY's text format cannot hold as they are, and NUL, which no text of the server's can.
+constexpr std::array<bool, 256> not_copied_as_is = [] {
+    std::array<bool, 256> special{};
+    for (const char each : {'\\', '\t', '\n', '\r', '\0'}) special[static_cast<unsigned char>(each)] = true;
+    return special;
+}();
+
 // Appends a cell of a row that COPY reads as text: a backslash before each backslash, and the escapes of a tab, a
-// newline and a carriage return, which would otherwise end the cell or the row.
+// newline and a carriage return, which would otherwise end the cell or the row. The bytes between them go in runs.
 void append_copied(std::string& data, std::string_view text) {
-    refuse_nul(text);
-    for (const char c : text) {
-        switch (c) {
-            case '\\': data += "\\\\"; break;
-            case '\t': data += "\\t"; break;
-            case '\n': data += "\\n"; break;
-            case '\r': data += "\\r"; break;
-            default: data += c;
-        }
+    std::size_t run = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (!not_copied_as_is[static_cast<unsigned char>(c)]) continue;
+        if (c == '\0') refuse_nul(text);
+        data.append(text.data() + run, at - run).append(1, '\\');
+        data += c == '\t' ? 't' : c == '\n' ? 'n' : c == '\r' ? 'r' : c;
+        run = at + 1;
     }
+    data.append(text.data() + run, text.size() - run);
 }
 
-// Appends a cell by `escaped`, or `null` for NULL; a value that is no text goes as its text.
+// Appends a cell by `escaped`, or `null` for NULL; a value that is no text goes as its text, an integer without a
+// text of its own.
 void append_cell(std::string& sent, const Value& cell, std::string_view null,
                  void (*escaped)(std::string&, std::string_view)) {
     if (cell.is_null()) {
         sent += null;
     } else if (const auto text = cell.as_text()) {
         escaped(sent, *text);
+    } else if (const auto integer = cell.as<long>()) {
+        std::array<char, 24> digits{};
+        const char* const end = std::to_chars(digits.data(), digits.data() + digits.size(), *integer).ptr;
+        escaped(sent, std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
     } else {
         escaped(sent, cell.text());
     }
@@ -77,16 +91,17 @@ Record column_arrays(const SentRowsRef& rows) {
     return arguments;
 }
 
-std::string copied_rows(const SentRowsRef& rows) {
-    std::string data;
-    for (std::size_t row = 0; row < rows.rows(); ++row) {
+std::size_t append_copied_rows(std::string& data, const SentRowsRef& rows, std::size_t first, std::size_t enough) {
+    std::size_t row = first;
+    while (row < rows.rows() && data.size() < enough) {
         for (std::size_t column = 0; column < rows.columns(); ++column) {
             if (column > 0) data += '\t';
             append_cell(data, rows(row, column), "\\N", append_copied);
         }
         data += '\n';
+        ++row;
     }
-    return data;
+    return row;
 }
 
 std::string with_numbered_parameters(std::string_view sql) {

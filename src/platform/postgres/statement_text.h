@@ -22,8 +22,9 @@ std::string unnested_rows(std::size_t columns);
 // backslash before each quote and backslash, and NULL bare.
 Record column_arrays(const SentRowsRef& rows);
 
-// The rows as COPY reads them in its text format: cells apart by tabs, a row to a line, and NULL as \N.
-std::string copied_rows(const SentRowsRef& rows);
+// Appends the rows from `first` on as COPY reads them in its text format: cells apart by tabs, a row to a line, and
+// NULL as \N. Stops at the first row that would begin once the text holds `enough` bytes, and returns its place.
+std::size_t append_copied_rows(std::string& data, const SentRowsRef& rows, std::size_t first, std::size_t enough);
 
 // A text of PostgreSQL's cannot hold a NUL, and libpq would end a text at one: throws a DatabaseError for it.
 void refuse_nul(std::string_view text);
