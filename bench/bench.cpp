@@ -31,8 +31,15 @@ Bench::Bench(std::string database_address, std::string workbook_folder)
     }
 }
 
+// Each side of a case starts from a log that has been checkpointed, so that neither meets the server's making of a
+// fresh log segment, or SQLite's growing of its log, more often than the other just by where the last round ended.
 void Bench::settle() {
-    desk.sql(on_postgres ? "vacuum analyze" : "pragma wal_checkpoint(truncate)");
+    if (!on_postgres) {
+        desk.sql("pragma wal_checkpoint(truncate)");
+        return;
+    }
+    desk.sql("vacuum analyze");
+    desk.sql("checkpoint");
 }
 
 void Bench::expect(std::string_view notice) {
