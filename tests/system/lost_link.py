@@ -20,43 +20,51 @@ from silences import Firewall, needs_root, new_database
 from workstation import AUDIT, NOT_SAVED, RECEIPT, SAVE, SAVED, Workstation
 
 SERVER = urlsplit(os.environ["STOCKBOOK_DATABASE"])
-# Only the statement that writes a receipt's lines says this, once, as it is prepared within the transaction.
-LINE_INSERT = "insert into Tinput_product"
+# Only the statement that writes a receipt's lines says this, once, as it is prepared within the transaction: a lone
+# line goes by an insert, several by a COPY, whose rows go out while it runs.
+WRITES_OF_LINES = {1: "insert into Tinput_product", 2: "copy Tinput_product"}
 
 
 @needs_root
 class LostLink(unittest.TestCase):
     def test_work_whose_link_the_kernel_ended_goes_through_when_pressed_again(self):
         pooler = Pooler(self)
-        for action, through in itertools.product((SAVE, AUDIT), ("server", "pooler")):
-            with self.subTest(action.name, through=through):
+        for action, through, lines in itertools.product((SAVE, AUDIT), ("server", "pooler"), WRITES_OF_LINES):
+            with self.subTest(action.name, through=through, lines=lines):
                 database = new_database()
                 url, port = ((database, SERVER.port) if through == "server" else
                              (pooler.url(database=urlsplit(database).path), pooler.port))
                 with Workstation(database) as colleague:
-                    colleague.add_products(["P1"])
+                    colleague.add_products(["P1", "P2"])
                     with Workstation(url) as clerk:
                         clerk.do("open w_input_input", "type dw_detail 1 product_id P1", "type dw_detail 1 qty 10")
+                        if lines == 2:
+                            clerk.do("insert dw_detail", "type dw_detail 2 product_id P2", "type dw_detail 2 qty 2")
                         mine = clerk.number(RECEIPT)
                         with Firewall() as firewall:
                             firewall.drop("--destination-port", str(port), "--match", "string", "--string",
-                                          LINE_INSERT, "--algo", "bm")
+                                          WRITES_OF_LINES[lines], "--algo", "bm")
                             started = time.monotonic()
                             self.assertEqual(clerk.press(action), [NOT_SAVED])
-                        print(f"Through the {through}, the lost link failed the {action.name} after "
-                              f"{time.monotonic() - started:.1f} s", flush=True)
+                        print(f"Through the {through}, with {lines} line(s), the lost link failed the "
+                              f"{action.name} after {time.monotonic() - started:.1f} s", flush=True)
                         self.assertEqual(clerk.press(action), [SAVED])
 
                     colleague.do("open w_input_input", "type dw_detail 1 product_id P1", "type dw_detail 1 qty 5")
                     hers = colleague.number(RECEIPT)
                     self.assertEqual(colleague.press(AUDIT), [SAVED])
-                    self.assertEqual(colleague.rows("select i.input_id, i.stat_flag, p.qty from Tinput i "
-                                                    "join Tinput_product p using (input_id) order by i.input_id"),
-                                     [[mine, action.leaves, "10"], [hers, "1", "5"]])
+                    stored = [[mine, action.leaves, "P1", "10"], [mine, action.leaves, "P2", "2"]][:lines]
+                    self.assertEqual(colleague.rows("select i.input_id, i.stat_flag, p.product_id, p.qty from Tinput i "
+                                                    "join Tinput_product p using (input_id) "
+                                                    "order by i.input_id, p.serial_no"),
+                                     stored + [[hers, "1", "P1", "5"]])
                     self.assertEqual(colleague.rows("select action, ref_id from Toperlog order by id"),
                                      [[LOGGED_AS[action.name], mine], ["审核", hers]])
-                    self.assertEqual(colleague.rows("select qty from Tbatch_stock where depot_id = '01'"),
-                                     [["15" if action == AUDIT else "5"]])
+                    audited = action == AUDIT
+                    self.assertEqual(colleague.rows("select product_id, qty from Tbatch_stock where depot_id = '01' "
+                                                    "order by product_id"),
+                                     [["P1", "15" if audited else "5"]] +
+                                     ([["P2", "2"]] if audited and lines == 2 else []))
 
 
 if __name__ == "__main__":
