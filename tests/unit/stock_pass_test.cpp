@@ -42,7 +42,7 @@ TEST(StockPass, ReadsEachRowOnceAndFindsItAgainForEveryLine) {
 // Far more rows join than were read, so that the table of places grows many times over while it is searched.
 TEST(StockPass, KeepsEveryRowAsMoreJoinThanWereRead) {
     StockPass pass;
-    pass.start({key("01", Value("1"), "P0")});
+    pass.start(std::vector{key("01", Value("1"), "P0")});
     for (int each = 0; each < 5000; ++each) pass.row(key("01", Value("1"), "P" + std::to_string(each)));
     // The rows have moved as they grew, so they are known again by their keys.
     for (int each = 0; each < 5000; ++each) {
@@ -53,7 +53,7 @@ TEST(StockPass, KeepsEveryRowAsMoreJoinThanWereRead) {
     EXPECT_EQ(pass.finish().size(), 5000U);
 
     // A new pass starts without the rows of the last.
-    pass.start({key("01", Value("1"), "P9")});
+    pass.start(std::vector{key("01", Value("1"), "P9")});
     EXPECT_TRUE(pass.row(key("01", Value("1"), "P9")).was_read);
     EXPECT_FALSE(pass.row(key("01", Value("1"), "P0")).was_read);
     EXPECT_EQ(pass.finish().size(), 2U);

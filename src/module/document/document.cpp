@@ -151,24 +151,21 @@ void Document::post_lines(const std::function<StockKey(const RowRef& line)>& row
     std::vector<StockKey> keys;
     keys.reserve(lines.size());
     for (const RowRef& line : lines) keys.push_back(row_of(line));
-    stock.read(keys);
 
     std::vector<LineColumn> shown_columns;
     for (const std::string_view column : shown) shown_columns.emplace_back(dw_product, column);
     std::vector<Value> before;
     before.reserve(lines.size() * shown.size());
-    for (std::size_t each = 0; each < lines.size(); ++each) {
-        for (const LineColumn& column : shown_columns) before.push_back(column(lines[each]));
-        stock.at_line(each);
-        post(lines[each], keys[each]);
-    }
     try {
-        stock.write();
+        stock.post(keys, [&](std::size_t each) {
+            for (const LineColumn& column : shown_columns) before.push_back(column(lines[each]));
+            post(lines[each], keys[each]);
+        });
     } catch (const DatabaseError&) {
         // A statement for many rows does not tell which of them it failed on, so no line is shown as posted.
         auto value = before.begin();
-        for (const RowRef& line : lines) {
-            for (const LineColumn& column : shown_columns) column.set(line, *value++);
+        for (auto line = lines.begin(); value != before.end(); ++line) {
+            for (const LineColumn& column : shown_columns) column.set(*line, *value++);
         }
         throw;
     }

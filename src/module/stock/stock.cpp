@@ -1,5 +1,6 @@
 #include "module/stock/stock.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace stockbook {
@@ -45,16 +46,34 @@ std::vector<std::optional<StockFigures>> Stock::read_ahead(std::span<const Stock
     return found;
 }
 
-void Stock::read(const std::vector<StockKey>& keys) {
+void Stock::post(const std::vector<StockKey>& keys, const std::function<void(std::size_t line)>& post_line) {
+    const std::size_t stretch = read_ahead_holds() ? keys.size() : lines_a_stretch;
+    for (std::size_t first = 0; first < keys.size(); first += stretch) {
+        const std::size_t count = std::min(stretch, keys.size() - first);
+        read(std::span(keys).subspan(first, count));
+        for (std::size_t line = first; line < first + count; ++line) {
+            pass_.at_line(line - first);
+            post_line(line);
+        }
+        table_.write(pass_.finish());
+    }
+    ahead_.reset();
+}
+
+void Stock::read(std::span<const StockKey> keys) {
     const std::span<PassRow> rows = pass_.start(keys);
     if (!take_read_ahead(rows)) table_.read(rows);
     ahead_.reset();
 }
 
-// Under the lock, a mark equal to that of the reading ahead shows the rows as they are now. Mostly the pass has the
-// rows of one reading ahead, in its order.
+// Under the lock, a mark equal to that of the reading ahead shows the rows as they are now.
+bool Stock::read_ahead_holds() const {
+    return ahead_ && ahead_->mark && host_.sqlca().connection().content_mark() == ahead_->mark;
+}
+
+// Mostly the pass has the rows of one reading ahead, in its order.
 bool Stock::take_read_ahead(std::span<PassRow> rows) {
-    if (!ahead_ || !ahead_->mark || host_.sqlca().connection().content_mark() != ahead_->mark) return false;
+    if (!read_ahead_holds()) return false;
     const std::vector<ReadRow>& read = ahead_->rows;
     const auto in_order = [&] {
         for (std::size_t each = 0; each < rows.size(); ++each) {

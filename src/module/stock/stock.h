@@ -22,9 +22,10 @@ struct Shortage {
     Cursor cursor;
 };
 
-// The only writer of Tbatch_stock, and its rules. A pass over a document's lines reads its rows with one statement,
-// works out here what they become, and writes them with one statement for each kind of write. Whoever writes holds the
-// depot's lock, so a row cannot change between its reading and its writing. What cannot be done throws StepFailure.
+// The only writer of Tbatch_stock, and its rules. A pass over a stretch of a document's lines reads its rows with one
+// statement, works out here what they become, and writes them with one statement for each kind of write. Whoever writes
+// holds the depot's lock, so a row cannot change between its reading and its writing. What cannot be done throws
+// StepFailure.
 class Stock {
 public:
     explicit Stock(Host& host) : host_(host), table_(host) {}
@@ -41,11 +42,13 @@ public:
         return table_.first_off_the_books(lines, from);
     }
 
-    // Starts a pass over the rows of these lines. A key without a batch number stands for a batch that is yet to be
-    // drawn.
-    void read(const std::vector<StockKey>& keys);
-    // Tells the pass which of its lines is being posted.
-    void at_line(std::size_t line) { pass_.at_line(line); }
+    // Posts each line by `post_line`, given the line's place among these, its row's key. The lines go in stretches of
+    // `lines_a_stretch`: the rows of a stretch are read before its first line and written after its last, so that
+    // what a stretch works on stays in the processor's cache, and a stretch meets its rows as those before it left
+    // them. Rows read ahead that are still as they were serve one pass over all the lines, as no later stretch could
+    // take them. A key without a batch number stands for a batch that is yet to be drawn.
+    void post(const std::vector<StockKey>& keys, const std::function<void(std::size_t line)>& post_line);
+    static constexpr std::size_t lines_a_stretch = 10'000;
     // The row as the pass has it now.
     std::optional<StockFigures> figures(const StockKey& key);
     // Weighs the holding into the row, or makes the row.
@@ -58,8 +61,6 @@ public:
     void reverse(const StockKey& key, Holding correction, std::string_view negative_notice);
     // Overwrites an existing row, all but its remark.
     void replace(const StockKey& key, Holding counted, const Origin& origin);
-    // Ends the pass: writes what it has changed.
-    void write() { table_.write(pass_.finish()); }
 
     // Whether this database posts a document by statements over its stored lines, rather than by a pass.
     bool posts_in_database() const { return host_.sqlca().connection().dialect().posts_in_database; }
@@ -100,6 +101,10 @@ private:
     void make(PassRow& row, Holding figures, const Origin& origin);
     Value expiry(const StockKey& key, const Origin& origin);
 
+    // Starts a pass over the rows of these lines.
+    void read(std::span<const StockKey> keys);
+    // Whether the rows read ahead are as the database holds them now.
+    bool read_ahead_holds() const;
     // Whether the pass's rows could all be given their figures as they were read ahead.
     bool take_read_ahead(std::span<PassRow> rows);
 

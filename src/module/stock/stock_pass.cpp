@@ -8,7 +8,7 @@ namespace {
 constexpr std::size_t no_row = std::numeric_limits<std::size_t>::max();
 }  // namespace
 
-std::span<PassRow> StockPass::start(const std::vector<StockKey>& lines) {
+std::span<PassRow> StockPass::start(std::span<const StockKey> lines) {
     finish();
     rows_.reserve(lines.size());
     row_numbers_.reserve(lines.size());

@@ -36,7 +36,7 @@ class StockPass {
 public:
     // Starts afresh for the rows of these lines, and returns the rows to read, each once. A key without a batch number
     // stands for a batch that is yet to be drawn.
-    std::span<PassRow> start(const std::vector<StockKey>& lines);
+    std::span<PassRow> start(std::span<const StockKey> lines);
     void at_line(std::size_t line) { line_ = line; }
     // The row as the pass has it. One that was not read joins the pass as missing.
     PassRow& row(const StockKey& key);
