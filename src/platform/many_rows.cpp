@@ -251,7 +251,10 @@ std::vector<Value> new_keys(Transaction& transaction, std::string_view table, st
     return keys;
 }
 
-bool all_found(Transaction& transaction, const LookUp& look_up, const SentRowsRef& keys, std::string_view condition) {
+namespace {
+
+bool all_found_at_once(Transaction& transaction, const LookUp& look_up, const SentRowsRef& keys,
+                       std::string_view condition) {
     assert(keys.columns() == look_up.keys.size() && "each key sent has a part for each of the key columns");
     if (keys.rows() == 0) return true;
     const Dialect& dialect = transaction.connection().dialect();
@@ -276,6 +279,19 @@ bool all_found(Transaction& transaction, const LookUp& look_up, const SentRowsRe
     }
     return all_counted("select count(*) from " + sent_rows_in(dialect, look_up) + met, dialect.row_arguments(keys),
                        keys.rows());
+}
+
+}  // namespace
+
+bool all_found(Transaction& transaction, const LookUp& look_up, const SentRowsRef& keys, std::string_view condition) {
+    if (keys.rows() <= rows_a_stretch) return all_found_at_once(transaction, look_up, keys, condition);
+    for (std::size_t first = 0; first < keys.rows(); first += rows_a_stretch) {
+        const SentRowsRef stretch(
+            std::min(rows_a_stretch, keys.rows() - first), keys.columns(),
+            [&keys, first](std::size_t row, std::size_t column) -> const Value& { return keys(first + row, column); });
+        if (!all_found_at_once(transaction, look_up, stretch, condition)) return false;
+    }
+    return true;
 }
 
 void look_up_rows(Transaction& transaction, const LookUp& look_up, const std::vector<Record>& keys,

@@ -74,8 +74,12 @@ struct LookUp {
     bool with_row_id = false;
 };
 
-// Whether every sent row names a row of the table that meets `condition`, written of its columns as `t.column`, in
-// one statement that sends nothing back but a count.
+// So many rows are worked on at a time where there are more: enough that a statement's own cost is small beside
+// theirs, and few enough that all that is made of them stays in the processor's cache.
+inline constexpr std::size_t rows_a_stretch = 10'000;
+
+// Whether every sent row names a row of the table that meets `condition`, written of its columns as `t.column`, by
+// one statement for each stretch of rows that sends nothing back but a count.
 bool all_found(Transaction& transaction, const LookUp& look_up, const SentRowsRef& keys, std::string_view condition);
 
 // Hands each row found to `found` with the place of the sent row that names it, once for each such row.

@@ -178,5 +178,25 @@ TEST_F(ArgumentRows, GiveNewRowsTheKeysThatTheyWereGiven) {
     EXPECT_EQ(lines.modifiedcount(), 0);
 }
 
+// Keys beyond one stretch are counted by a statement for each: a key that is missing, or does not meet the condition,
+// in the last stretch fails them all, and a key named in two stretches counts in each.
+TEST_F(ArgumentRows, CountKeysOfSeveralStretches) {
+    const std::size_t products = rows_a_stretch + 2;
+    desk.sql("with recursive n (i) as (select 1 union all select i + 1 from n where i < " + std::to_string(products) +
+             ") insert into Tproduct (product_id, name, useflag) select 'C' || i, '螺丝', 'y' from n");
+    std::vector<Record> keys;
+    for (std::size_t each = 1; each <= products; ++each) keys.push_back({"C" + std::to_string(each)});
+    const LookUp in_use{.table = "Tproduct", .keys = {{"product_id"}}};
+    Transaction& sqlca = desk.host().sqlca();
+    const auto all_in_use = [&] { return all_found(sqlca, in_use, {keys, 1}, "t.useflag = 'y'"); };
+    EXPECT_TRUE(all_in_use());
+    keys.back() = {"D1"};
+    EXPECT_FALSE(all_in_use());
+    keys.back() = {"C1"};
+    EXPECT_TRUE(all_in_use());
+    desk.sql("update Tproduct set useflag = 'n' where product_id = 'C" + std::to_string(products - 1) + "'");
+    EXPECT_FALSE(all_in_use());
+}
+
 }  // namespace
 }  // namespace stockbook::test

@@ -16,7 +16,7 @@ TEST_F(PostingInStretches, ALaterStretchMeetsTheRowsAsTheEarlierOnesLeftThem) {
     const auto row = [](const std::string& product) { return StockKey{"01", Value(pooled_batch), Value(product)}; };
     // Line 0 weighs into P1, line 1 makes P2, the lines between make a row each; the last two lines, in the second
     // stretch, post to P2 and P1 again.
-    const std::size_t lines = Stock::lines_a_stretch + 2;
+    const std::size_t lines = rows_a_stretch + 2;
     std::vector<StockKey> keys;
     std::vector<Holding> posted;
     keys.push_back(row("P1"));

@@ -47,7 +47,7 @@ std::vector<std::optional<StockFigures>> Stock::read_ahead(std::span<const Stock
 }
 
 void Stock::post(const std::vector<StockKey>& keys, const std::function<void(std::size_t line)>& post_line) {
-    const std::size_t stretch = read_ahead_holds() ? keys.size() : lines_a_stretch;
+    const std::size_t stretch = read_ahead_holds() ? keys.size() : rows_a_stretch;
     for (std::size_t first = 0; first < keys.size(); first += stretch) {
         const std::size_t count = std::min(stretch, keys.size() - first);
         read(std::span(keys).subspan(first, count));

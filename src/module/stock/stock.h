@@ -4,6 +4,7 @@
 #include "module/stock/holding.h"
 #include "module/stock/stock_pass.h"
 #include "module/stock/stock_table.h"
+#include "platform/many_rows.h"
 
 namespace stockbook {
 
@@ -43,12 +44,11 @@ public:
     }
 
     // Posts each line by `post_line`, given the line's place among these, its row's key. The lines go in stretches of
-    // `lines_a_stretch`: the rows of a stretch are read before its first line and written after its last, so that
+    // `rows_a_stretch`: the rows of a stretch are read before its first line and written after its last, so that
     // what a stretch works on stays in the processor's cache, and a stretch meets its rows as those before it left
     // them. Rows read ahead that are still as they were serve one pass over all the lines, as no later stretch could
     // take them. A key without a batch number stands for a batch that is yet to be drawn.
     void post(const std::vector<StockKey>& keys, const std::function<void(std::size_t line)>& post_line);
-    static constexpr std::size_t lines_a_stretch = 10'000;
     // The row as the pass has it now.
     std::optional<StockFigures> figures(const StockKey& key);
     // Weighs the holding into the row, or makes the row.
