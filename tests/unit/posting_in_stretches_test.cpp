@@ -1,5 +1,6 @@
 // A posting of more lines than one stretch takes meets each row as the stretches before it left it: a row that an
-// earlier stretch weighed or made is read again, as written, by the later stretch that posts to it.
+// earlier stretch weighed or made is read again, as written, by the later stretch that posts to it. STOCKBOOK_DATABASE
+// names the database.
 
 #include "module/stock/stock.h"
 #include "unit/at_a_desk.h"
@@ -7,7 +8,11 @@
 namespace stockbook::test {
 namespace {
 
-class PostingInStretches : public AtADesk {};
+class PostingInStretches : public testing::Test {
+protected:
+    std::unique_ptr<Hands> hands = make_plain_hands();
+    Desk desk{*hands, named_database()};
+};
 
 TEST_F(PostingInStretches, ALaterStretchMeetsTheRowsAsTheEarlierOnesLeftThem) {
     desk.sql(
