@@ -23,6 +23,7 @@ SERVER = urlsplit(os.environ["STOCKBOOK_DATABASE"])
 # Only the statement that writes a receipt's lines says this, once, as it is prepared within the transaction: a lone
 # line goes by an insert, several by a COPY, whose rows go out while it runs.
 WRITES_OF_LINES = {1: "insert into Tinput_product", 2: "copy Tinput_product"}
+STOCK_NOT_UPDATED = "提示: 更新库存失败！"
 
 
 @needs_root
@@ -65,6 +66,54 @@ class LostLink(unittest.TestCase):
                                                     "order by product_id"),
                                      [["P1", "15" if audited else "5"]] +
                                      ([["P2", "2"]] if audited and lines == 2 else []))
+
+    def test_an_audit_whose_link_ends_in_a_later_stretch_goes_through_when_pressed_again(self):
+        """A stored receipt of 10,002 lines, one of them a batch of its own, posts from the window a stretch of
+        10,000 lines at a time; only the second stretch's reading of the stock names Q10001."""
+        pooler = Pooler(self)
+        for through in ("server", "pooler"):
+            with self.subTest(through=through):
+                database = new_database()
+                url, port = ((database, SERVER.port) if through == "server" else
+                             (pooler.url(database=urlsplit(database).path), pooler.port))
+                with Workstation(database) as colleague:
+                    colleague.add_products(["P1"], per_batch=["B1"])
+                    numbered = "with recursive n (i) as (select 2 union all select i + 1 from n where i < 10001) "
+                    lines = ("insert into Tinput_product (input_id, serial_no, product_id, name, aboutprice, qty, "
+                             "price, product_date) ")
+                    colleague.do(
+                        "sql " + numbered + "insert into Tproduct (product_id, name, aboutprice, bprice, price) "
+                        "select 'Q' || i, 'Q' || i, '0', '1', '2' from n",
+                        "sql insert into Tinput (input_id, stat_flag, duty_person, depot_id) "
+                        "values ('X', '0', '管理员', '01')",
+                        "sql " + lines + "values ('X', 1, 'B1', 'B1', '1', '4', '6', '2024-01-01')",
+                        "sql " + numbered + lines + "select 'X', i, 'Q' || i, 'Q' || i, '0', '1', '1', null from n",
+                        "sql " + lines + "values ('X', 10002, 'P1', 'P1', '0', '10', '8', null)")
+                    with Workstation(url) as clerk:
+                        clerk.do("open w_input_check")
+                        self.assertEqual(clerk.number(RECEIPT), "X")
+                        with Firewall() as firewall:
+                            firewall.drop("--destination-port", str(port), "--match", "string", "--string", "Q10001",
+                                          "--algo", "bm")
+                            self.assertEqual(clerk.press(AUDIT), [STOCK_NOT_UPDATED])
+                        self.assertEqual(colleague.rows("select count(*) from Tbatch_stock"), [["0"]])
+                        self.assertEqual(clerk.press(AUDIT), [SAVED])
+
+                    colleague.do("open w_input_input", "type dw_detail 1 product_id P1", "type dw_detail 1 qty 5")
+                    hers = colleague.number(RECEIPT)
+                    self.assertEqual(colleague.press(AUDIT), [SAVED])
+                    self.assertEqual(colleague.rows("select input_id, stat_flag from Tinput order by input_id"),
+                                     [[hers, "1"], ["X", "1"]])
+                    self.assertEqual(colleague.rows("select action, ref_id from Toperlog order by id"),
+                                     [["审核", "X"], ["审核", hers]])
+                    # 10 at 8 and 5 at 5 make 15 at 7; B1's line a batch of 4 at 6; each Q a row of 1 at 1.
+                    self.assertEqual(colleague.rows("select product_id, qty, price from Tbatch_stock "
+                                                    "where product_id in ('B1', 'P1') order by product_id"),
+                                     [["B1", "4", "6"], ["P1", "15", "7"]])
+                    self.assertEqual(colleague.rows("select count(*), sum(qty) from Tbatch_stock "
+                                                    "where product_id like 'Q%'"), [["10000", "10000"]])
+                    self.assertEqual(colleague.rows("select count(*) from Tinput_product p join Tbatch_stock s "
+                                                    "using (product_id, batchno) where p.product_id = 'B1'"), [["1"]])
 
 
 if __name__ == "__main__":
