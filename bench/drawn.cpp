@@ -125,8 +125,8 @@ void frames(Bench& bench) {
                                  std::to_string(bare.currentIndex().row()));
     }
     const Times bare_pages = repeated(51, [&] { return bare_frame_after({Qt::Key_PageDown}); });
-    report("one edit among 20,000 lines, drawn", edits, bare_edits, "QTableView", 2);
-    report("one page of scrolling, drawn", pages, bare_pages, "QTableView", 2);
+    report_apart("one edit among 20,000 lines, drawn", edits, bare_edits, "QTableView", 2);
+    report_apart("one page of scrolling, drawn", pages, bare_pages, "QTableView", 2);
 }
 
 }  // namespace stockbook::bench

@@ -34,13 +34,17 @@ auto in_turn(int rounds, const Measures&... measures) {
     return times;
 }
 
-// A figure against its base, as the ratio of their medians. The spread is that of the ratios of single rounds, where
-// both sides were measured in the same turn. A limit of 0 is none.
+// A figure against its base, whose rounds took turns: the ratio is the median of the ratios of single rounds, each of
+// whose two sides met the same moment of the machine, and the spread is theirs. A limit of 0 is none.
 void report(const std::string& name, const Times& figure, const Times& base, const char* base_name, double limit);
 
-// How a side grows from the rounds of one size to those of another, against how its floor grows. The rounds of the two
-// sizes were not measured in the same turns: the spread is that of each larger round against the median of the
-// smaller ones, held against the floor's growth of the medians.
+// A figure against a base that was measured apart: the ratio of their medians, with the spread of each round of the
+// figure against the base's median.
+void report_apart(const std::string& name, const Times& figure, const Times& base, const char* base_name, double limit);
+
+// How a side grows from the rounds of one size to those of another, against how its floor grows: the median of the
+// larger rounds' ratios to their floor against that of the smaller ones', which is the program's growth against the
+// floor's. The spread is that of each larger round's ratio against the smaller ones' median.
 void report_growth(const std::string& name, const Times& larger, const Times& smaller, const Times& floor_larger,
                    const Times& floor_smaller, double limit);
 

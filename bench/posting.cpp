@@ -301,7 +301,7 @@ void audit_among_many(Bench& bench) {
     bench.desk.sql("delete from Tinput; delete from Tinput_product");
     const Times alone = measure();
     bench.make_many_receipts();
-    report("audit of 10 lines among 100,000 documents", measure(), alone, "alone", 1.5);
+    report_apart("audit of 10 lines among 100,000 documents", measure(), alone, "alone", 1.5);
     bench.desk.close_all();
 }
 
