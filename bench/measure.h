@@ -34,6 +34,14 @@ auto in_turn(int rounds, const Measures&... measures) {
     return times;
 }
 
+// A case's two sides at two sizes, taking turns, with the larger size's turns spread evenly among the smaller's, so
+// that both sizes meet the same stretches of the machine's time. Each side is called with the size of its turn.
+struct TwoSizes {
+    Times figure, base, larger_figure, larger_base;
+};
+TwoSizes in_turn_at_two_sizes(int rounds, int larger_rounds, int size, int larger_size,
+                              const std::function<double(int)>& figure, const std::function<double(int)>& base);
+
 // A figure against its base, whose rounds took turns: the ratio is the median of the ratios of single rounds, each of
 // whose two sides met the same moment of the machine, and the spread is theirs. A limit of 0 is none.
 void report(const std::string& name, const Times& figure, const Times& base, const char* base_name, double limit);
