@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTableView>
 #include <QTest>
+#include <array>
 
 #include "bench.h"
 #include "module/receipt/receipt.h"
@@ -75,23 +76,9 @@ void frames(Bench& bench) {
     drawn.open("w_input_check");
     Window& window = drawn.top();
     drawn.type("dw_detail", large / 2, "qty", "4");
-    const auto frame_after = [&](Qt::Key key) {
-        return timed([&] {
-            bench.widgets.key(window, key);
-            bench.widgets.view_of(window);
-        });
-    };
-    const auto edit = [&] {
-        bench.widgets.write(window, "5");
-        bench.widgets.view_of(window);
-        return frame_after(Qt::Key_Down);
-    };
-    const Times edits = repeated(51, edit);
     DataWidget& lines = drawn.control("dw_detail");
-    if (lines.get(large / 2 + 50, "qty") != Decimal(5)) throw std::runtime_error("the edits did not land");
-    const Times pages = repeated(51, [&] { return frame_after(Qt::Key_PageDown); });
-
     const qt::Table& table = dynamic_cast<qt::GridView&>(*bench.widgets.view_of(window).view_of(lines)).table();
+
     BareRows rows(lines);
     QTableView bare;
     bare.setModel(&rows);
@@ -99,34 +86,72 @@ void frames(Bench& bench) {
     bare.resize(table.size());
     bare.setEditTriggers(QAbstractItemView::AnyKeyPressed);
     bare.show();
-    bare.activateWindow();
-    if (!QTest::qWaitForWindowActive(&bare)) throw std::runtime_error("the bare table is not shown");
     bare.setCurrentIndex(rows.index(large / 2, rows.qty_column()));
     bare.setFocus();
-    QApplication::processEvents();
+
+    // The two windows take turns in the front, a few rounds at a time, so that a busy moment of the machine falls on
+    // both; each is in front and painted before its rounds are timed.
+    const auto to_front = [](QWidget& top) {
+        top.raise();
+        top.activateWindow();
+        if (!QTest::qWaitForWindowActive(&top)) throw std::runtime_error("a window cannot be brought to the front");
+        QApplication::processEvents();
+    };
+    QWidget& program_top = *bench.widgets.view_of(window).window();
+    const auto in_front_by_turns = [&](const std::function<double()>& program, const std::function<double()>& base) {
+        constexpr int blocks = 5;
+        constexpr int rounds_a_block = 10;
+        std::array<Times, 2> times;
+        for (int block = 0; block < blocks; ++block) {
+            to_front(program_top);
+            for (int round = 0; round < rounds_a_block; ++round) times[0].push_back(program());
+            to_front(bare);
+            for (int round = 0; round < rounds_a_block; ++round) times[1].push_back(base());
+        }
+        return times;
+    };
+
+    const auto frame_after = [&](Qt::Key key) {
+        return timed([&] {
+            bench.widgets.key(window, key);
+            bench.widgets.view_of(window);
+        });
+    };
     const auto bare_frame_after = [&](std::initializer_list<Qt::Key> keys) {
         return timed([&] {
             for (const Qt::Key key : keys) {
-                QWidget* focus = QApplication::focusWidget();
+                QWidget* focus = bare.focusWidget();
                 QTest::keyClick(focus ? focus : &bare, key);
             }
             QApplication::processEvents();
         });
     };
+    const auto edit = [&] {
+        bench.widgets.write(window, "5");
+        bench.widgets.view_of(window);
+        return frame_after(Qt::Key_Down);
+    };
     // The bare editor takes Enter to commit, and then Down to move on.
-    const Times bare_edits = repeated(51, [&] {
-        QTest::keyClicks(&bare, "5");
+    const auto bare_edit = [&] {
+        QTest::keyClicks(bare.focusWidget() ? bare.focusWidget() : &bare, "5");
         QApplication::processEvents();
         return bare_frame_after({Qt::Key_Return, Qt::Key_Down});
-    });
-    if (rows.data(rows.index(large / 2 + 50, rows.qty_column())).toString() != "5") {
-        throw std::runtime_error("the bare edits did not land: " +
-                                 rows.data(rows.index(large / 2, rows.qty_column())).toString().toStdString() + " " +
+    };
+    const auto [edits, bare_edits] = in_front_by_turns(edit, bare_edit);
+    const int last_edited = large / 2 + static_cast<int>(edits.size()) - 1;
+    if (lines.get(last_edited, "qty") != Decimal(5) || lines.get(last_edited + 1, "qty") == Decimal(5)) {
+        throw std::runtime_error("the edits did not land");
+    }
+    // The bare table counts its rows from 0, and its edits began a row below.
+    const auto bare_qty = [&](int row) { return rows.data(rows.index(row, rows.qty_column())).toString(); };
+    if (bare_qty(last_edited) != "5" || bare_qty(last_edited + 1) == "5") {
+        throw std::runtime_error("the bare edits did not land: " + bare_qty(last_edited).toStdString() + " " +
                                  std::to_string(bare.currentIndex().row()));
     }
-    const Times bare_pages = repeated(51, [&] { return bare_frame_after({Qt::Key_PageDown}); });
-    report_apart("one edit among 20,000 lines, drawn", edits, bare_edits, "QTableView", 2);
-    report_apart("one page of scrolling, drawn", pages, bare_pages, "QTableView", 2);
+    const auto [pages, bare_pages] = in_front_by_turns([&] { return frame_after(Qt::Key_PageDown); },
+                                                       [&] { return bare_frame_after({Qt::Key_PageDown}); });
+    report("one edit among 20,000 lines, drawn", edits, bare_edits, "QTableView", 2);
+    report("one page of scrolling, drawn", pages, bare_pages, "QTableView", 2);
 }
 
 }  // namespace stockbook::bench
