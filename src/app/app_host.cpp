@@ -119,28 +119,33 @@ void AppHost::gf_write_sqlerrlog(const DatabaseError& error) {
 void AppHost::gf_getdistinct(DataWidget& source, DataWidget& target, std::string_view key) {
     const std::size_t column = source.definition().column_index(key);
     const auto key_of = [&](int row) -> const Value& { return source.cell(row, column); };
-    // However the source is sorted, documents are paged by number. A list sorted by them, as it comes, is read
-    // twice where it lies, so that a long one is not held a second time meanwhile.
-    int distinct = 0;
+    // However the source is sorted, documents are paged by number. The rows where another key begins are found in one
+    // reading, each key held against the one before; a list sorted by them, as it comes, gives them in order without
+    // holding its keys a second time meanwhile.
+    std::vector<int> firsts;
     bool sorted = true;
     for (int row = 1; row <= source.rowcount(); ++row) {
-        if (row > 1 && key_of(row) == key_of(row - 1)) continue;
-        sorted = sorted && (row == 1 || key_of(row - 1) < key_of(row));
-        ++distinct;
+        if (row > 1) {
+            const std::weak_ordering order = key_of(row) <=> key_of(row - 1);
+            if (order == 0) continue;
+            sorted = sorted && order > 0;
+        }
+        firsts.push_back(row);
     }
     target.reset();
+    const std::size_t target_column = target.column_number(key);
+    const auto add = [&](Value value) { target.set(target.insertrow().number(), target_column, std::move(value)); };
     if (sorted) {
-        target.reserve(distinct);
-        for (int row = 1; row <= source.rowcount(); ++row) {
-            if (row == 1 || key_of(row) != key_of(row - 1)) target.insertrow().set(key, key_of(row));
-        }
+        target.reserve(static_cast<int>(firsts.size()));
+        for (const int row : firsts) add(key_of(row));
     } else {
         Record keys;
-        for (int row = 1; row <= source.rowcount(); ++row) keys.push_back(key_of(row));
+        keys.reserve(firsts.size());
+        for (const int row : firsts) keys.push_back(key_of(row));
         std::ranges::sort(keys);
         keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
         target.reserve(static_cast<int>(keys.size()));
-        for (Value& value : keys) target.insertrow().set(key, std::move(value));
+        for (Value& value : keys) add(std::move(value));
     }
     if (source.getrow() > 0) target.setrow(target.find({{key, source.current()[key]}}));
 }
