@@ -32,13 +32,16 @@ Bench::Bench(std::string database_address, std::string workbook_folder)
 }
 
 // Each side of a case starts from a log that has been checkpointed, so that neither meets the server's making of a
-// fresh log segment, or SQLite's growing of its log, more often than the other just by where the last round ended.
+// fresh log segment, or SQLite's growing of its log, more often than the other just by where the last round ended. On
+// the server it also starts at the beginning of a segment, so that it passes from one to the next only as often as
+// what it writes itself takes.
 void Bench::settle() {
     if (!on_postgres) {
         desk.sql("pragma wal_checkpoint(truncate)");
         return;
     }
     desk.sql("vacuum analyze");
+    desk.sql("select pg_catalog.pg_switch_wal()");
     desk.sql("checkpoint");
 }
 
