@@ -17,7 +17,17 @@ namespace {
 // Runs in a process of its own, so that no damaged file can crash or hang the program, and ends with the program
 // even while it waits for a file that never comes. Ends each cell with a NUL.
 constexpr const char* reader = R"(
-import ctypes, datetime, decimal, io, os, resource, signal, sys, xlrd
+import sys
+# xlrd loads the modules of the newer format and of its dumps, which take longer to load than all the rest that the
+# reader uses and which no .xls file calls on: each is loaded only when something reaches into it.
+class Later(type(sys)):
+    def __getattr__(self, name):
+        if sys.modules.get(self.__name__) is self:
+            del sys.modules[self.__name__]
+        return getattr(__import__(self.__name__), name)
+for name in ('pprint', 'zipfile'):
+    sys.modules.setdefault(name, Later(name))
+import ctypes, datetime, io, os, resource, signal, xlrd
 PR_SET_PDEATHSIG = 1
 ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
 if os.getppid() != int(sys.argv[3]):
@@ -43,7 +53,7 @@ def moment(serial):
     return date if clock == '00:00:00' else date + ' ' + clock
 
 # As a spreadsheet shows a cell. A number is in plain digits, to 15 of them; only one that Python would write with an
-# exponent, or none at all, needs the decimal module.
+# exponent, or none at all, needs the decimal module, which is loaded only then.
 def text(kind, value):
     if kind == xlrd.XL_CELL_NUMBER:
         if value.is_integer() and abs(value) < 2 ** 53:
@@ -51,6 +61,7 @@ def text(kind, value):
         shown = '%.15g' % value
         if 'e' not in shown and 'n' not in shown:
             return shown
+        import decimal
         return format(decimal.Decimal(shown), 'f')
     if kind == xlrd.XL_CELL_DATE:
         return moment(value)
