@@ -51,6 +51,10 @@ write(folder / "unknown_codes.xls", [["P1", 2, 5], ["X1", 1, 1], ["P2", 3, 4], [
 write(folder / "cells.xls", [[1001, FORMULA, 1.1], [6901234567892, "许多", 2], ["P1", 1, "面议"], ["P2", None, -1]])
 write(folder / "dates.xls", [["P1", datetime.date(2024, 3, 1), 2], ["1001", 3, datetime.datetime(2024, 3, 1, 9, 30)],
                             [datetime.date(2024, 3, 2), 1, 1]])
+# Codes that come again in one column, among a truth and a date that are stored as the same numbers.
+write(folder / "repeated_cells.xls", [[1, 1, 1], [True, 1, 1], [1, 1, 1], [datetime.date(2024, 3, 1), 1, 1],
+                                      [45352, 1, 1], [datetime.date(2024, 3, 1), 1, 1], [0.1, 1, 1], [0.1, 1, 1],
+                                      [1e-7, 1, 1], [1e-7, 1, 1]])
 write(folder / "long_code.xls", [["P1", 1, 1], ["P" * 1001, 1, 1]])
 write(folder / "headings_only.xls", [])
 # Longer than the 5,000 codes that the import looks up at a time: an unknown code opens the second look-up, and a

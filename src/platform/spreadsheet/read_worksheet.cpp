@@ -71,11 +71,19 @@ def text(kind, value):
         return xlrd.error_text_from_code.get(value, '#N/A')
     return value.replace('\0', '\ufffd')
 
-# A column at a time, for most cells are texts, which need no call; a text without a NUL stays the sheet's own.
+# A column at a time, for most cells are texts, which need no call; a text without a NUL stays the sheet's own. A
+# column's numbers are mostly a few figures over and over, and each figure is written once: numbers that are equal
+# are written alike, 0 and -0 too, and a NaN, which equals nothing, is written each time.
 def column(index):
     if index >= sheet.ncols:
         return [''] * sheet.nrows
-    return [value.replace('\0', '\ufffd') if kind == xlrd.XL_CELL_TEXT else text(kind, value)
+    is_text, is_number, written = xlrd.XL_CELL_TEXT, xlrd.XL_CELL_NUMBER, {}
+    def number(value):
+        shown = written[value] = text(is_number, value)
+        return shown
+    return [value.replace('\0', '\ufffd') if kind == is_text
+            else (written.get(value) or number(value)) if kind == is_number
+            else text(kind, value)
             for kind, value in zip(sheet.col_types(index), sheet.col_values(index))]
 
 # A thousand rows at a time, so that a sheet far beyond the limit is refused long before it has all been written.
