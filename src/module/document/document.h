@@ -182,6 +182,8 @@ private:
     std::vector<std::function<void()>> line_writes_;
     const LineColumn unfilled{dw_product, "unfilled"};
     const LineColumn serial_no{dw_product, "serial_no"};
+    // Each line holds the number of its document.
+    const LineColumn line_key{dw_product, kind.key};
 
     Verdict header_changed(std::string_view column, const Value& data);
 

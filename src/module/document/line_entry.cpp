@@ -47,8 +47,8 @@ std::shared_ptr<d_dw_ancestor> Document::shared_lines() const {
 void Document::new_line() {
     if (!has_header()) return;
     const RowRef line = dw_product.insertrow();
-    line.set(kind.key, number());
-    if (window.numbers_new_lines) line.set("serial_no", line.number());
+    line_key.set(line, number());
+    if (window.numbers_new_lines) serial_no.set(line, line.number());
     fill_new_line(line);
 }
 

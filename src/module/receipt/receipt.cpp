@@ -27,9 +27,9 @@ private:
     }
 
     void fill_new_line(const RowRef& line) override {
-        line.set("batchno", std::to_string(line.number()));
-        line.set("qty", Decimal(1));
-        line.set("product_date", host.gd_get_today().date);
+        batchno.set(line, std::to_string(line.number()));
+        qty.set(line, Decimal(1));
+        product_date.set(line, host.gd_get_today().date);
     }
 
     void product_accepted(const RowRef& line, const Product& product, bool /*replaces_another*/) override {
