@@ -9,25 +9,42 @@ namespace stockbook {
 
 namespace {
 
-// A product, or one whose values may be taken.
-template <class Described>
-void describe(Described&& product, const RowRef& line) {
-    line.set("name", std::forward<Described>(product).name);
-    line.set("model", std::forward<Described>(product).model);
-    line.set("specs", std::forward<Described>(product).specs);
-    line.set("productarea", std::forward<Described>(product).productarea);
-    line.set("unit", std::forward<Described>(product).unit);
-    line.set("aboutprice", std::forward<Described>(product).aboutprice);
+// The line's columns that `describe` writes, in its order.
+constexpr std::array<std::string_view, 6> description{"name", "model", "specs", "productarea", "unit", "aboutprice"};
+
+// A product, or one whose values may be taken, and what writes each value to its place in `description`.
+template <class Described, class Write>
+void describe(Described&& product, const Write& write) {
+    write(0, std::forward<Described>(product).name);
+    write(1, std::forward<Described>(product).model);
+    write(2, std::forward<Described>(product).specs);
+    write(3, std::forward<Described>(product).productarea);
+    write(4, std::forward<Described>(product).unit);
+    write(5, std::forward<Described>(product).aboutprice);
 }
 
 }  // namespace
 
 void Product::describe_in(const RowRef& line) const& {
-    describe(*this, line);
+    describe(*this, [&line](std::size_t place, const Value& value) { line.set(description[place], value); });
 }
 
 void Product::describe_in(const RowRef& line) && {
-    describe(std::move(*this), line);
+    describe(std::move(*this),
+             [&line](std::size_t place, Value&& value) { line.set(description[place], std::move(value)); });
+}
+
+static_assert(std::tuple_size_v<decltype(Product::Columns::numbers)> == description.size());
+
+Product::Columns::Columns(const DataStore& lines) : numbers{} {
+    for (std::size_t place = 0; place < description.size(); ++place) {
+        numbers[place] = lines.column_number(description[place]);
+    }
+}
+
+void Product::describe_in(DataStore& lines, int line, const Columns& columns) && {
+    describe(std::move(*this),
+             [&](std::size_t place, Value&& value) { lines.set(line, columns.numbers[place], std::move(value)); });
 }
 
 Value Product::production_date(const Value& validday_date) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "module/host/host.h"
 #include "platform/text.h"
 
@@ -28,8 +30,17 @@ struct Product {
     void describe_in(const RowRef& line) const&;
     // The same, handing those values over to the line.
     void describe_in(const RowRef& line) &&;
+    // The same to a line of a store whose columns for them are found once, for many lines.
+    struct Columns;
+    void describe_in(DataStore& lines, int line, const Columns& columns) &&;
     // The day a batch with this expiry was made.
     Value production_date(const Value& validday_date) const;
+};
+
+// The columns of a store's lines that a product's description goes to.
+struct Product::Columns {
+    explicit Columns(const DataStore& lines);
+    std::array<std::size_t, 6> numbers;
 };
 
 // Nothing, too, when the look-up fails; the status line then says why.

@@ -84,11 +84,11 @@ bool ReceiptEntryWindow::import_row(std::size_t row, const std::vector<std::stri
     const Value price = number_in(cells[price_column]);
     dw_product.ue_insert();
     const RowRef line = dw_product.current();
-    line.set("product_id", product->product_id);
-    line.set("qty", number_in(cells[qty_column]));
-    line.set("bprice", product->bprice);
-    line.set("price", cells[price_column].empty() || price == 0 ? product->bprice : price);
-    std::move(*product).describe_in(line);
+    line_product.set(line, product->product_id);
+    line_qty.set(line, number_in(cells[qty_column]));
+    line_bprice.set(line, product->bprice);
+    line_price.set(line, cells[price_column].empty() || price == 0 ? product->bprice : price);
+    std::move(*product).describe_in(dw_product, line.number(), line_description);
     return true;
 }
 

@@ -22,6 +22,13 @@ private:
     uo_superbutton cb_video;
     StaticText st_1;
     uo_superbutton cb_input;
+
+    // The columns that each imported row writes, found once.
+    const LineColumn line_product{dw_product, "product_id"};
+    const LineColumn line_qty{dw_product, "qty"};
+    const LineColumn line_bprice{dw_product, "bprice"};
+    const LineColumn line_price{dw_product, "price"};
+    const Product::Columns line_description{dw_product};
 };
 
 }  // namespace stockbook
