@@ -9,7 +9,7 @@ namespace {
 enum SheetColumn : std::size_t { code_column, qty_column, price_column, sheet_columns };
 
 // A text that is no number leaves the cell empty, for validation to refuse.
-Value number_in(const std::string& cell) {
+Value number_in(std::string_view cell) {
     return Decimal::parse(trimmed(cell));
 }
 
@@ -59,35 +59,37 @@ void ReceiptEntryWindow::import_opening_stock() {
 // The first row holds the headings, and the first one without a code is the end. The products are looked up in one
 // statement, for a server may read its whole table through for each statement of many codes.
 ReceiptEntryWindow::Import ReceiptEntryWindow::import_rows(const Worksheet& sheet) {
-    std::size_t end = 1;
-    while (end < sheet.size() && !sheet[end][code_column].empty()) ++end;
     std::vector<Value> codes;
-    codes.reserve(end - 1);
-    for (std::size_t row = 1; row < end; ++row) codes.emplace_back(sheet[row][code_column]);
+    codes.reserve(sheet.size());
+    for (std::size_t row = 1; row < sheet.size() && !sheet.cell(row, code_column).empty(); ++row) {
+        codes.emplace_back(sheet.cell(row, code_column));
+    }
+    const std::size_t end = codes.size() + 1;
     std::vector<std::optional<Product>> products;
     if (!find_products(host, codes, products)) return Import::failed;
     dw_product.reserve(dw_product.rowcount() + static_cast<int>(end - 1));
     for (std::size_t row = 1; row < end; ++row) {
-        if (!import_row(row, sheet[row], std::move(products[row - 1]))) return Import::ended;
+        if (!import_row(sheet, row, std::move(products[row - 1]))) return Import::ended;
     }
     return Import::complete;
 }
 
 // False when the clerk ends the import. The line takes the product's values.
-bool ReceiptEntryWindow::import_row(std::size_t row, const std::vector<std::string>& cells,
-                                    std::optional<Product>&& product) {
+bool ReceiptEntryWindow::import_row(const Worksheet& sheet, std::size_t row, std::optional<Product>&& product) {
     if (!product) {
-        const std::string question =
-            "第" + std::to_string(row + 1) + "行，产品代码为:" + cells[code_column] + " 在产品资料中不存在，继续否？";
+        const std::string question = "第" + std::to_string(row + 1) +
+                                     "行，产品代码为:" + std::string(sheet.cell(row, code_column)) +
+                                     " 在产品资料中不存在，继续否？";
         return desktop().confirm(question);
     }
-    const Value price = number_in(cells[price_column]);
+    const std::string_view price_cell = sheet.cell(row, price_column);
+    const Value price = number_in(price_cell);
     dw_product.ue_insert();
     const RowRef line = dw_product.current();
     line_product.set(line, product->product_id);
-    line_qty.set(line, number_in(cells[qty_column]));
+    line_qty.set(line, number_in(sheet.cell(row, qty_column)));
     line_bprice.set(line, product->bprice);
-    line_price.set(line, cells[price_column].empty() || price == 0 ? product->bprice : price);
+    line_price.set(line, price_cell.empty() || price == 0 ? product->bprice : price);
     std::move(*product).describe_in(dw_product, line.number(), line_description);
     return true;
 }

@@ -17,7 +17,7 @@ private:
 
     void import_opening_stock();
     Import import_rows(const Worksheet& sheet);
-    bool import_row(std::size_t row, const std::vector<std::string>& cells, std::optional<Product>&& product);
+    bool import_row(const Worksheet& sheet, std::size_t row, std::optional<Product>&& product);
 
     uo_superbutton cb_video;
     StaticText st_1;

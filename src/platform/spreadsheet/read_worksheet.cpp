@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <csignal>
+#include <limits>
 #include <utility>
 
 #include "platform/workbook.h"
@@ -168,20 +170,30 @@ private:
 
 }  // namespace
 
-Worksheet read_worksheet(const std::string& path, std::size_t columns, std::chrono::milliseconds time_limit) {
-    Child child({STOCKBOOK_PYTHON, "-I", "-c", reader, path, std::to_string(columns), std::to_string(getpid())});
-    const std::string cells = child.read_all(time_limit, most_bytes);
-    if (!child.succeeded()) throw WorkbookError("文件不存在、已损坏或不是 .xls 工作簿：" + path);
-
-    Worksheet sheet;
-    for (std::size_t start = 0; start < cells.size();) {
-        const std::size_t end = std::min(cells.find('\0', start), cells.size());
+Worksheet::Worksheet(std::string cells, std::size_t columns) : cells_(std::move(cells)), columns_(columns) {
+    assert(columns_ > 0 && "a sheet has a column at least");
+    if (cells_.size() > std::numeric_limits<std::uint32_t>::max()) throw WorkbookError("工作表的内容超过了导入的上限");
+    ends_.reserve(static_cast<std::size_t>(std::ranges::count(cells_, '\0')) + 1);
+    for (std::size_t start = 0; start < cells_.size();) {
+        const std::size_t end = std::min(cells_.find('\0', start), cells_.size());
         if (end - start > longest_cell) throw WorkbookError("工作表中有超过导入上限的长单元格");
-        if (sheet.empty() || sheet.back().size() == columns) sheet.emplace_back().reserve(columns);
-        sheet.back().emplace_back(cells, start, end - start);
+        ends_.push_back(static_cast<std::uint32_t>(end));
         start = end + 1;
     }
-    return sheet;
+}
+
+std::string_view Worksheet::cell(std::size_t row, std::size_t column) const {
+    const std::size_t place = row * columns_ + column;
+    if (place >= ends_.size()) return {};
+    const std::size_t start = place == 0 ? 0 : ends_[place - 1] + std::size_t{1};
+    return std::string_view(cells_).substr(start, ends_[place] - start);
+}
+
+Worksheet read_worksheet(const std::string& path, std::size_t columns, std::chrono::milliseconds time_limit) {
+    Child child({STOCKBOOK_PYTHON, "-I", "-c", reader, path, std::to_string(columns), std::to_string(getpid())});
+    std::string cells = child.read_all(time_limit, most_bytes);
+    if (!child.succeeded()) throw WorkbookError("文件不存在、已损坏或不是 .xls 工作簿：" + path);
+    return {std::move(cells), columns};
 }
 
 }  // namespace stockbook
