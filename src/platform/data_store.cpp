@@ -161,7 +161,7 @@ const Value& DataStore::stored(int row, std::string_view column) const {
 void DataStore::set(int row, std::size_t column, Value value) {
     Row& target = at(row);
     Value& cell = target.cells[column];
-    if (is_new(row)) {
+    if (target.status >= RowStatus::inserted) {
         target.status = RowStatus::inserted_and_changed;
     } else {
         if (&target.stored(column) == &cell) target.extras().formers.emplace_back(column, std::move(cell));
