@@ -30,7 +30,7 @@ public:
     // The program's last notice must be this one.
     void expect(std::string_view notice);
     // The rounds of a case's common size, and of its largest.
-    int rounds() const { return on_postgres ? 5 : 11; }
+    static constexpr int common_rounds = 11;
     static constexpr int largest_rounds = 5;
     // The rows of a select as the database holds their texts, a line each, read through the floor's connection.
     std::string texts(const std::string& select) const;

@@ -105,7 +105,7 @@ public:
     void run() {
         const std::string name = (cancelling_ ? "cancel audit, " : "audit, ") + std::string(kind_.module);
         const auto [program, floor, program_most, floor_most] = in_turn_at_two_sizes(
-            bench_.rounds(), Bench::largest_rounds, large, most, [&](int lines) { return by_program(lines); },
+            Bench::common_rounds, Bench::largest_rounds, large, most, [&](int lines) { return by_program(lines); },
             [&](int lines) { return by_floor(lines); });
         // Every posting on PostgreSQL is done where the rows are; on SQLite the cancelled receipt reads nothing twice.
         const bool held_close = bench_.on_postgres || (cancelling_ && &kind_ == &receipt);

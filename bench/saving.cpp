@@ -46,7 +46,7 @@ public:
         const std::string name = saving_ ? "save" : "import";
         const auto floor = [&](int lines) { return saving_ ? save_floor(lines) : import_floor(lines); };
         const auto [program, base, program_most, base_most] = in_turn_at_two_sizes(
-            bench_.rounds(), Bench::largest_rounds, large, widest_workbook,
+            Bench::common_rounds, Bench::largest_rounds, large, widest_workbook,
             [&](int lines) { return by_program(lines); }, floor);
         report(name + ", 20,000 lines", program, base, "floor", 1.2);
         report(name + ", 60,000 lines", program_most, base_most, "floor", 0);
