@@ -57,15 +57,11 @@ Times repeated(int runs, const std::function<double()>& measure) {
 TwoSizes in_turn_at_two_sizes(int rounds, int larger_rounds, int size, int larger_size,
                               const std::function<double(int)>& figure, const std::function<double(int)>& base) {
     TwoSizes times;
-    const int turns = rounds + larger_rounds;
-    int larger_taken = 0;
-    for (int turn = 0; turn < turns; ++turn) {
-        // The k-th larger turn falls in the middle of the k-th of as many equal stretches.
-        const bool larger = larger_taken < larger_rounds && 2 * turn >= (2 * larger_taken + 1) * turns / larger_rounds;
+    for (int round = 0; round < rounds + larger_rounds; ++round) {
+        const bool larger = round >= rounds;
         const int lines = larger ? larger_size : size;
         (larger ? times.larger_figure : times.figure).push_back(figure(lines));
         (larger ? times.larger_base : times.base).push_back(base(lines));
-        larger_taken += larger ? 1 : 0;
     }
     return times;
 }

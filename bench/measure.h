@@ -34,8 +34,9 @@ auto in_turn(int rounds, const Measures&... measures) {
     return times;
 }
 
-// A case's two sides at two sizes, taking turns, with the larger size's turns spread evenly among the smaller's, so
-// that both sizes meet the same stretches of the machine's time. Each side is called with the size of its turn.
+// A case's two sides at two sizes, taking turns: every turn of the smaller size, then those of the larger. Each side
+// is called with the size of its turn. A side leaves the tables as a turn of its size does, and what the next side
+// meets then depends on it; so every side but the first of each size comes after one of the same size.
 struct TwoSizes {
     Times figure, base, larger_figure, larger_base;
 };
