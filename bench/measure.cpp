@@ -54,18 +54,6 @@ Times repeated(int runs, const std::function<double()>& measure) {
     return times;
 }
 
-TwoSizes in_turn_at_two_sizes(int rounds, int larger_rounds, int size, int larger_size,
-                              const std::function<double(int)>& figure, const std::function<double(int)>& base) {
-    TwoSizes times;
-    for (int round = 0; round < rounds + larger_rounds; ++round) {
-        const bool larger = round >= rounds;
-        const int lines = larger ? larger_size : size;
-        (larger ? times.larger_figure : times.figure).push_back(figure(lines));
-        (larger ? times.larger_base : times.base).push_back(base(lines));
-    }
-    return times;
-}
-
 void report(const std::string& name, const Times& figure, const Times& base, const char* base_name, double limit) {
     const Times ratios = ratios_in_turn(figure, base);
     print_ratio(name, median(figure), "ms", base_name, median(base), median(ratios), ratios, limit);

@@ -23,7 +23,9 @@ double median(Times times);
 // For the cases whose two sides cannot take turns.
 Times repeated(int runs, const std::function<double()>& measure);
 
-// The measures take turns, round after round, so that a busy moment of the machine falls on both sides of a case.
+// The measures take turns, round after round, so that a busy moment of the machine falls on both sides of a case. A
+// case of two sizes takes every turn of one size before those of the other: a side leaves the tables as a turn of its
+// size does, and what the next side meets then depends on it.
 template <class... Measures>
 auto in_turn(int rounds, const Measures&... measures) {
     std::array<Times, sizeof...(Measures)> times;
@@ -33,15 +35,6 @@ auto in_turn(int rounds, const Measures&... measures) {
     }
     return times;
 }
-
-// A case's two sides at two sizes, taking turns: every turn of the smaller size, then those of the larger. Each side
-// is called with the size of its turn. A side leaves the tables as a turn of its size does, and what the next side
-// meets then depends on it; so every side but the first of each size comes after one of the same size.
-struct TwoSizes {
-    Times figure, base, larger_figure, larger_base;
-};
-TwoSizes in_turn_at_two_sizes(int rounds, int larger_rounds, int size, int larger_size,
-                              const std::function<double(int)>& figure, const std::function<double(int)>& base);
 
 // A figure against its base, whose rounds took turns: the ratio is the median of the ratios of single rounds, each of
 // whose two sides met the same moment of the machine, and the spread is theirs. A limit of 0 is none.

@@ -104,9 +104,12 @@ public:
 
     void run() {
         const std::string name = (cancelling_ ? "cancel audit, " : "audit, ") + std::string(kind_.module);
-        const auto [program, floor, program_most, floor_most] = in_turn_at_two_sizes(
-            Bench::common_rounds, Bench::largest_rounds, large, most, [&](int lines) { return by_program(lines); },
-            [&](int lines) { return by_floor(lines); });
+        const auto turns = [&](int rounds, int lines) {
+            return in_turn(
+                rounds, [&] { return by_program(lines); }, [&] { return by_floor(lines); });
+        };
+        const auto [program, floor] = turns(Bench::common_rounds, large);
+        const auto [program_most, floor_most] = turns(Bench::largest_rounds, most);
         // Every posting on PostgreSQL is done where the rows are; on SQLite the cancelled receipt reads nothing twice.
         const bool held_close = bench_.on_postgres || (cancelling_ && &kind_ == &receipt);
         report(name + ", 20,000 lines", program, floor, "floor", held_close ? 1.3 : 1.4);

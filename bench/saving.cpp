@@ -44,10 +44,13 @@ public:
 
     void run() {
         const std::string name = saving_ ? "save" : "import";
-        const auto floor = [&](int lines) { return saving_ ? save_floor(lines) : import_floor(lines); };
-        const auto [program, base, program_most, base_most] = in_turn_at_two_sizes(
-            Bench::common_rounds, Bench::largest_rounds, large, widest_workbook,
-            [&](int lines) { return by_program(lines); }, floor);
+        const auto turns = [&](int rounds, int lines) {
+            return in_turn(
+                rounds, [&] { return by_program(lines); },
+                [&] { return saving_ ? save_floor(lines) : import_floor(lines); });
+        };
+        const auto [program, base] = turns(Bench::common_rounds, large);
+        const auto [program_most, base_most] = turns(Bench::largest_rounds, widest_workbook);
         report(name + ", 20,000 lines", program, base, "floor", 1.2);
         report(name + ", 60,000 lines", program_most, base_most, "floor", 0);
         report_growth(name + ", growth to 60,000", program_most, program, base_most, base, 1.1);
