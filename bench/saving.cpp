@@ -114,8 +114,18 @@ private:
     }
 
     std::vector<std::string> workbook_codes(int lines) const {
+        // The library loads two modules that no .xls file calls on, and which take longer to load than the rest:
+        // as the program's reader does, each is loaded only when something reaches into it.
         const std::string command =
-            "/usr/bin/python3 -I -c 'import os, sys, xlrd\n"
+            "/usr/bin/python3 -I -c 'import sys\n"
+            "class Later(type(sys)):\n"
+            "    def __getattr__(self, name):\n"
+            "        if sys.modules.get(self.__name__) is self:\n"
+            "            del sys.modules[self.__name__]\n"
+            "        return getattr(__import__(self.__name__), name)\n"
+            "for name in (\"pprint\", \"zipfile\"):\n"
+            "    sys.modules.setdefault(name, Later(name))\n"
+            "import os, xlrd\n"
             "sheet = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
             "columns = [sheet.col_values(column, 1) for column in range(sheet.ncols)]\n"
             "sys.stdout.write(\"\".join(\" \".join(map(str, row)) + \"\\n\" for row in zip(*columns)))\n"
