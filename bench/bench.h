@@ -31,7 +31,7 @@ public:
     void expect(std::string_view notice);
     // The rounds of a case's common size, and of its largest.
     static constexpr int common_rounds = 11;
-    static constexpr int largest_rounds = 5;
+    static constexpr int largest_rounds = 7;
     // The rows of a select as the database holds their texts, a line each, read through the floor's connection.
     std::string texts(const std::string& select) const;
     // The document "X" of this kind, audited or not, on stock as it was at the start, and no entry in the log.
