@@ -29,6 +29,13 @@ Bench::Bench(std::string database_address, std::string workbook_folder)
         desk.sql("insert into Tbatch_stock (depot_id, batchno, product_id, qty, price) select '" + depot +
                  "', '000000000000', product_id, '1000', '8' from Tproduct");
     }
+    // Each side is vacuumed before it starts; the server's own vacuum would wake at moments of its own, amid a side.
+    if (on_postgres) {
+        desk.sql(
+            "do $$ declare t text; begin for t in select tablename from pg_catalog.pg_tables where schemaname = "
+            "current_schema() loop execute format('alter table %I set (autovacuum_enabled = false)', t); end loop; "
+            "end $$");
+    }
 }
 
 // Each side of a case starts from a log that has been checkpointed, so that neither meets the server's making of a
@@ -82,7 +89,9 @@ void Bench::store_document(const DocumentKind& kind, int lines, bool audited) {
     const bool two_depots = &kind == &transfer;
     const std::string own_lines = " where product_id <= 'P" + std::to_string(100'000 + lines) + "'";
     desk.close_all();
-    desk.sql("update Tbatch_stock set qty = '1000', price = '8'" + own_lines);
+    // Only the rows that the side before changed are written back, so that the others gather no dead versions.
+    desk.sql("update Tbatch_stock set qty = '1000', price = '8'" + own_lines +
+             " and (cast(qty as text) is distinct from '1000' or cast(price as text) is distinct from '8')");
     for (const std::string& each : {table, table + "_product"}) desk.sql("delete from " + each + " where " + own);
     desk.sql("delete from Toperlog");
     desk.sql("insert into " + table + " (" + std::string(kind.key) + ", stat_flag, duty_person, " +

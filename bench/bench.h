@@ -29,9 +29,12 @@ public:
     void settle();
     // The program's last notice must be this one.
     void expect(std::string_view notice);
-    // The rounds of a case's common size, and of its largest.
-    static constexpr int common_rounds = 11;
-    static constexpr int largest_rounds = 7;
+    // The rounds of a case's common size, and of its largest. A save and an import, whose sides take a second or less
+    // and need little setting up, take more of each.
+    static constexpr int common_rounds = 21;
+    static constexpr int largest_rounds = 11;
+    static constexpr int short_common_rounds = 31;
+    static constexpr int short_largest_rounds = 21;
     // The rows of a select as the database holds their texts, a line each, read through the floor's connection.
     std::string texts(const std::string& select) const;
     // The document "X" of this kind, audited or not, on stock as it was at the start, and no entry in the log.

@@ -49,8 +49,8 @@ public:
                 rounds, [&] { return by_program(lines); },
                 [&] { return saving_ ? save_floor(lines) : import_floor(lines); });
         };
-        const auto [program, base] = turns(Bench::common_rounds, large);
-        const auto [program_most, base_most] = turns(Bench::largest_rounds, widest_workbook);
+        const auto [program, base] = turns(Bench::short_common_rounds, large);
+        const auto [program_most, base_most] = turns(Bench::short_largest_rounds, widest_workbook);
         report(name + ", 20,000 lines", program, base, "floor", 1.2);
         report(name + ", 60,000 lines", program_most, base_most, "floor", 0);
         report_growth(name + ", growth to 60,000", program_most, program, base_most, base, 1.1);
