@@ -33,8 +33,8 @@ public:
     // and need little setting up, take more of each.
     static constexpr int common_rounds = 21;
     static constexpr int largest_rounds = 11;
-    static constexpr int short_common_rounds = 31;
-    static constexpr int short_largest_rounds = 21;
+    static constexpr int short_common_rounds = 61;
+    static constexpr int short_largest_rounds = 41;
     // The rows of a select as the database holds their texts, a line each, read through the floor's connection.
     std::string texts(const std::string& select) const;
     // The document "X" of this kind, audited or not, on stock as it was at the start, and no entry in the log.
