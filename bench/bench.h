@@ -32,7 +32,7 @@ public:
     // The rounds of a case's common size, and of its largest. A save and an import, whose sides take a second or less
     // and need little setting up, take more of each.
     static constexpr int common_rounds = 21;
-    static constexpr int largest_rounds = 11;
+    static constexpr int largest_rounds = 15;
     static constexpr int short_common_rounds = 61;
     static constexpr int short_largest_rounds = 41;
     // The rows of a select as the database holds their texts, a line each, read through the floor's connection.
